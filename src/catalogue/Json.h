@@ -1,0 +1,62 @@
+#pragma once
+
+#include "catalogue/Date.h"
+#include "platform/Error.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+namespace quorrel {
+
+// A JSON text that does not have the shape a record requires. The sentence names the key.
+class DecodingError : public Error {
+public:
+    using Error::Error;
+};
+
+// Strict reading helpers shared by every record: required keys, exact JSON types (a float where
+// an integer is required fails, a negative number where an unsigned one is required fails),
+// absent or null optionals read as no value, unknown keys ignored.
+namespace Json {
+
+// Objects keep their keys sorted (the run record's order).
+using Value = nlohmann::json;
+// Objects keep their keys in insertion order (records written in field order).
+using Ordered = nlohmann::ordered_json;
+
+const Value& require(const Value& object, std::string_view key);
+// No value when the key is missing or null.
+const Value* optional(const Value& object, std::string_view key);
+
+std::string string(const Value& value, std::string_view what);
+bool boolean(const Value& value, std::string_view what);
+std::int64_t integer(const Value& value, std::string_view what);
+std::uint64_t unsignedInteger(const Value& value, std::string_view what);
+double number(const Value& value, std::string_view what);
+std::vector<std::string> strings(const Value& value, std::string_view what);
+const Value& array(const Value& value, std::string_view what);
+const Value& object(const Value& value, std::string_view what);
+
+// Record dates: ISO-8601 UTC with whole seconds.
+Value date(Date date);
+Date date(const Value& value, std::string_view what);
+
+// File addresses: "file://" and the percent-encoded bytes of the absolute path. Folders get a
+// trailing "/" when `isFolder` is true. Reading accepts only absolute file URLs.
+std::string fileUrl(const std::filesystem::path& path, bool isFolder = false);
+std::optional<std::filesystem::path> parseFileUrl(std::string_view text);
+std::filesystem::path path(const Value& value, std::string_view what);
+
+// Parses a whole text; a syntax error becomes a DecodingError.
+Value parse(std::string_view text);
+// Pretty-printed (4 spaces), keys as stored, "/" never escaped, invalid UTF-8 replaced.
+std::string dump(const Value& value);
+
+} // namespace Json
+} // namespace quorrel
