@@ -57,7 +57,7 @@ std::string iso8601(Date date) {
     std::time_t t = std::chrono::system_clock::to_time_t(seconds);
     std::tm tm{};
     gmtime_r(&t, &tm);
-    char buffer[32];
+    char buffer[64];
     std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02dT%02d:%02d:%02dZ", tm.tm_year + 1900,
                   tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec);
     return buffer;
@@ -80,7 +80,7 @@ std::string formatLocal(Date date, std::string_view pattern) {
     std::tm tm{};
     localtime_r(&t, &tm);
     std::string out;
-    char buffer[8];
+    char buffer[16];
     for (std::size_t i = 0; i < pattern.size();) {
         auto take = [&](std::string_view token) { return pattern.substr(i, token.size()) == token; };
         if (take("yyyy")) {
