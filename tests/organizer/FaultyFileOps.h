@@ -1,0 +1,236 @@
+#pragma once
+
+#include "platform/FileSystem.h"
+
+#include <functional>
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace quorrel::testing {
+
+// The steps of the file-operation seam, one per FileOps call.
+enum class Step {
+    status,
+    volumeStatus,
+    makeFolder,
+    removeFile,
+    removeFolder,
+    hardLink,
+    move,
+    replace,
+    readLink,
+    makeSymlink,
+    listFolder,
+    openRead,
+    createExclusive,
+    statusOf,
+    clone,
+    copyChunk,
+    read,
+    write,
+    sync,
+    setModeAndTimes,
+    close,
+};
+
+// The real file system with faults injected at chosen steps: a step whose path (for descriptor
+// steps, the path the descriptor was opened with; for two-path steps, the destination) contains
+// a text fails with a chosen errno, after letting a number of matching calls through. Every call
+// is logged. Used where the real call cannot be made to fail (tests run as root).
+class FaultyFileOps final : public FileOps {
+public:
+    struct Fault {
+        Step step;
+        int error;
+        std::string pathContains; // empty: every path
+        int letThrough = 0;       // matching calls that still succeed first
+        int times = -1;           // how often it fails then; -1: always
+    };
+
+    struct Call {
+        Step step;
+        std::string path;
+        int result;
+    };
+
+    void fail(Step step, int error, std::string pathContains = {}, int letThrough = 0,
+              int times = -1) {
+        std::lock_guard lock(m_mutex);
+        m_faults.push_back({step, error, std::move(pathContains), letThrough, times});
+    }
+
+    // Changes what status/statusOf report for paths containing a text (a file seen with another
+    // inode or device, for example).
+    void rewriteStatus(std::string pathContains, std::function<void(FileStatus&)> change) {
+        std::lock_guard lock(m_mutex);
+        m_rewrites.push_back({std::move(pathContains), std::move(change)});
+    }
+
+    std::vector<Call> calls() const {
+        std::lock_guard lock(m_mutex);
+        return m_calls;
+    }
+
+    int count(Step step) const {
+        std::lock_guard lock(m_mutex);
+        int n = 0;
+        for (const Call& call : m_calls)
+            n += call.step == step ? 1 : 0;
+        return n;
+    }
+
+    int status(const std::filesystem::path& path, FileStatus& out, bool follow) override {
+        if (const int e = inject(Step::status, path.string()))
+            return e;
+        const int r = log(Step::status, path.string(), real().status(path, out, follow));
+        if (r == 0)
+            rewrite(path.string(), out);
+        return r;
+    }
+    int volumeStatus(const std::filesystem::path& path, VolumeStatus& out) override {
+        return run(Step::volumeStatus, path.string(),
+                   [&] { return real().volumeStatus(path, out); });
+    }
+    int makeFolder(const std::filesystem::path& path) override {
+        return run(Step::makeFolder, path.string(), [&] { return real().makeFolder(path); });
+    }
+    int removeFile(const std::filesystem::path& path) override {
+        return run(Step::removeFile, path.string(), [&] { return real().removeFile(path); });
+    }
+    int removeFolder(const std::filesystem::path& path) override {
+        return run(Step::removeFolder, path.string(), [&] { return real().removeFolder(path); });
+    }
+    int hardLink(const std::filesystem::path& from, const std::filesystem::path& to) override {
+        return run(Step::hardLink, to.string(), [&] { return real().hardLink(from, to); });
+    }
+    int move(const std::filesystem::path& from, const std::filesystem::path& to) override {
+        return run(Step::move, to.string(), [&] { return real().move(from, to); });
+    }
+    int replace(const std::filesystem::path& from, const std::filesystem::path& to) override {
+        return run(Step::replace, to.string(), [&] { return real().replace(from, to); });
+    }
+    int readLink(const std::filesystem::path& path, std::string& target) override {
+        return run(Step::readLink, path.string(), [&] { return real().readLink(path, target); });
+    }
+    int makeSymlink(const std::string& target, const std::filesystem::path& path) override {
+        return run(Step::makeSymlink, path.string(),
+                   [&] { return real().makeSymlink(target, path); });
+    }
+    int listFolder(const std::filesystem::path& path, std::vector<FolderEntry>& out) override {
+        return run(Step::listFolder, path.string(), [&] { return real().listFolder(path, out); });
+    }
+    int openRead(const std::filesystem::path& path, int& fd, bool follow) override {
+        const int r =
+            run(Step::openRead, path.string(), [&] { return real().openRead(path, fd, follow); });
+        if (r == 0)
+            remember(fd, path.string());
+        return r;
+    }
+    int createExclusive(const std::filesystem::path& path, mode_t mode, int& fd) override {
+        const int r = run(Step::createExclusive, path.string(),
+                          [&] { return real().createExclusive(path, mode, fd); });
+        if (r == 0)
+            remember(fd, path.string());
+        return r;
+    }
+    int statusOf(int fd, FileStatus& out) override {
+        const std::string path = pathOf(fd);
+        const int r = run(Step::statusOf, path, [&] { return real().statusOf(fd, out); });
+        if (r == 0)
+            rewrite(path, out);
+        return r;
+    }
+    int clone(int from, int to) override {
+        return run(Step::clone, pathOf(to), [&] { return real().clone(from, to); });
+    }
+    int copyChunk(int from, int to, std::size_t max, std::size_t& copied) override {
+        return run(Step::copyChunk, pathOf(to),
+                   [&] { return real().copyChunk(from, to, max, copied); });
+    }
+    int read(int fd, void* buffer, std::size_t size, std::size_t& got) override {
+        return run(Step::read, pathOf(fd), [&] { return real().read(fd, buffer, size, got); });
+    }
+    int write(int fd, const void* data, std::size_t size) override {
+        return run(Step::write, pathOf(fd), [&] { return real().write(fd, data, size); });
+    }
+    int sync(int fd) override {
+        return run(Step::sync, pathOf(fd), [&] { return real().sync(fd); });
+    }
+    int setModeAndTimes(int fd, mode_t mode, timespec accessed, timespec modified) override {
+        return run(Step::setModeAndTimes, pathOf(fd),
+                   [&] { return real().setModeAndTimes(fd, mode, accessed, modified); });
+    }
+    int close(int fd) override {
+        const std::string path = pathOf(fd);
+        // A close always releases the descriptor, even when it reports an error.
+        const int injected = inject(Step::close, path);
+        const int r = real().close(fd);
+        forget(fd);
+        return log(Step::close, path, injected ? injected : r);
+    }
+
+private:
+    static FileOps& real() { return FileOps::real(); }
+
+    template <class F> int run(Step step, const std::string& path, F&& call) {
+        if (const int e = inject(step, path))
+            return e;
+        return log(step, path, call());
+    }
+
+    int inject(Step step, const std::string& path) {
+        std::lock_guard lock(m_mutex);
+        for (Fault& fault : m_faults) {
+            if (fault.step != step || fault.times == 0)
+                continue;
+            if (!fault.pathContains.empty() && path.find(fault.pathContains) == std::string::npos)
+                continue;
+            if (fault.letThrough > 0) {
+                --fault.letThrough;
+                continue;
+            }
+            if (fault.times > 0)
+                --fault.times;
+            m_calls.push_back({step, path, fault.error});
+            return fault.error;
+        }
+        return 0;
+    }
+
+    int log(Step step, const std::string& path, int result) {
+        std::lock_guard lock(m_mutex);
+        m_calls.push_back({step, path, result});
+        return result;
+    }
+
+    void rewrite(const std::string& path, FileStatus& out) {
+        std::lock_guard lock(m_mutex);
+        for (const auto& [contains, change] : m_rewrites)
+            if (path.find(contains) != std::string::npos)
+                change(out);
+    }
+
+    void remember(int fd, std::string path) {
+        std::lock_guard lock(m_mutex);
+        m_paths[fd] = std::move(path);
+    }
+    void forget(int fd) {
+        std::lock_guard lock(m_mutex);
+        m_paths.erase(fd);
+    }
+    std::string pathOf(int fd) const {
+        std::lock_guard lock(m_mutex);
+        const auto it = m_paths.find(fd);
+        return it == m_paths.end() ? std::string() : it->second;
+    }
+
+    mutable std::mutex m_mutex;
+    std::vector<Fault> m_faults;
+    std::vector<std::pair<std::string, std::function<void(FileStatus&)>>> m_rewrites;
+    std::vector<Call> m_calls;
+    std::map<int, std::string> m_paths;
+};
+
+} // namespace quorrel::testing
