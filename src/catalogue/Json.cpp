@@ -1,5 +1,7 @@
 #include "catalogue/Json.h"
 
+#include <cmath>
+
 namespace quorrel::Json {
 namespace {
 
@@ -21,6 +23,17 @@ int hexValue(char c) {
     if (c >= 'A' && c <= 'F')
         return c - 'A' + 10;
     return -1;
+}
+
+bool allFinite(const Value& value) {
+    if (value.is_number_float())
+        return std::isfinite(value.get<double>());
+    if (value.is_structured()) {
+        for (const auto& element : value)
+            if (!allFinite(element))
+                return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -171,6 +184,8 @@ Value parse(std::string_view text) {
 }
 
 std::string dump(const Value& value) {
+    if (!allFinite(value))
+        throw EncodingError("The record holds a number that cannot be written.");
     return value.dump(4, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 

@@ -20,6 +20,12 @@ public:
     using Error::Error;
 };
 
+// A value that JSON cannot hold (a number that is not finite). The record is not written.
+class EncodingError : public Error {
+public:
+    using Error::Error;
+};
+
 // Strict reading helpers shared by every record: required keys, exact JSON types (a float where
 // an integer is required fails, a negative number where an unsigned one is required fails),
 // absent or null optionals read as no value, unknown keys ignored.
@@ -56,6 +62,8 @@ std::filesystem::path path(const Value& value, std::string_view what);
 // Parses a whole text; a syntax error becomes a DecodingError.
 Value parse(std::string_view text);
 // Pretty-printed (4 spaces), keys as stored, "/" never escaped, invalid UTF-8 replaced.
+// A number that is not finite (NaN, infinity) would come out as null and make the text
+// unreadable as a record, so it throws EncodingError instead.
 std::string dump(const Value& value);
 
 } // namespace Json
