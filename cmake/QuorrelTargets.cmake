@@ -32,7 +32,7 @@ function(quorrel_test subsystem)
         QUORREL_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
         QUORREL_FIXTURES_DIR="${PROJECT_SOURCE_DIR}/tests/fixtures"
         QUORREL_RESOURCES_DIR="${PROJECT_SOURCE_DIR}/resources")
-    target_link_libraries(${target} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock Threads::Threads)
+    target_link_libraries(${target} PRIVATE ${ARG_LIBS} GTest::gtest_main GTest::gtest GTest::gmock Threads::Threads)
     gtest_discover_tests(${target}
         PROPERTIES LABELS ${subsystem}
         DISCOVERY_TIMEOUT 60)
