@@ -1,0 +1,22 @@
+#include "analysis/AudioSamples.h"
+
+#include "platform/AudioDecoder.h"
+
+#include <cmath>
+
+namespace quorrel::VideoAnalyzer {
+
+std::vector<float> audioSamples(const std::filesystem::path& file, double seconds) {
+    return AudioDecoder::monoSamples(file, seconds, audioSampleRate);
+}
+
+float rms(const std::vector<float>& samples) {
+    if (samples.empty())
+        return 0.0f;
+    float sum = 0.0f;
+    for (float sample : samples)
+        sum += sample * sample;
+    return std::sqrt(sum / static_cast<float>(samples.size()));
+}
+
+} // namespace quorrel::VideoAnalyzer
