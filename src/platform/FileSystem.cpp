@@ -13,6 +13,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 
@@ -106,6 +107,15 @@ public:
 
     int makeSymlink(const std::string& target, const fs::path& path) override {
         return errnoOr(::symlink(target.c_str(), path.c_str()));
+    }
+
+    int resolve(const fs::path& path, fs::path& out) override {
+        char* resolved = ::realpath(path.c_str(), nullptr);
+        if (!resolved)
+            return errno;
+        out = resolved;
+        std::free(resolved);
+        return 0;
     }
 
     int listFolder(const fs::path& path, std::vector<FolderEntry>& out) override {
@@ -250,20 +260,39 @@ private:
     int m_fd = -1;
 };
 
-enum class Method { clone, copy };
+enum class Method { clone, copy, cloneOrCopy };
 
-int placeFile(FileOps& ops, const fs::path& from, const fs::path& to, const FileStatus& source,
-              Method method) {
+// What a tree placement did: every file cloned, or at least one copied.
+struct Outcome {
+    bool copied = false;
+};
+
+// A clone failing for one of these means the file system cannot clone here (another device,
+// no reflinks, not the same file system type): a copy can still be made.
+bool cannotClone(int error) {
+    return error == EXDEV || error == EOPNOTSUPP || error == EINVAL || error == ENOTTY ||
+           error == ENOSYS || error == EPERM;
+}
+
+int placeFile(FileOps& ops, const fs::path& from, const fs::path& to, Method method,
+              Outcome& outcome) {
     Descriptor in(ops);
     if (const int error = ops.openRead(from, in.get(), true))
         return error;
+    FileStatus source;
+    if (const int error = ops.statusOf(in.fd(), source))
+        return error;
+    if (!source.isRegular())
+        return source.isFolder() ? EISDIR : EINVAL;
     Descriptor out(ops);
     if (const int error = ops.createExclusive(to, S_IRUSR | S_IWUSR, out.get()))
         return error;
-    int error = 0;
-    if (method == Method::clone) {
+    int error = EOPNOTSUPP;
+    if (method != Method::copy)
         error = ops.clone(in.fd(), out.fd());
-    } else {
+    if (error && method != Method::clone && (method == Method::copy || cannotClone(error))) {
+        // A refused clone leaves the new file empty, so the copy starts from nothing.
+        outcome.copied = true;
         for (;;) {
             std::size_t copied = 0;
             error = ops.copyChunk(in.fd(), out.fd(), std::size_t{1} << 30, copied);
@@ -283,14 +312,16 @@ int placeFile(FileOps& ops, const fs::path& from, const fs::path& to, const File
     return 0;
 }
 
-int placeTree(FileOps& ops, const fs::path& from, const fs::path& to, Method method);
+int placeFolder(FileOps& ops, const fs::path& from, const fs::path& to, const FileStatus& st,
+                Method method, Outcome& outcome);
 
-int placeChild(FileOps& ops, const fs::path& from, const fs::path& to, Method method) {
+int placeChild(FileOps& ops, const fs::path& from, const fs::path& to, Method method,
+               Outcome& outcome) {
     FileStatus st;
     if (const int error = ops.status(from, st, false))
         return error;
     if (st.isFolder())
-        return placeTree(ops, from, to, method);
+        return placeFolder(ops, from, to, st, method, outcome);
     if (st.isSymlink()) {
         std::string target;
         if (const int error = ops.readLink(from, target))
@@ -298,16 +329,12 @@ int placeChild(FileOps& ops, const fs::path& from, const fs::path& to, Method me
         return ops.makeSymlink(target, to);
     }
     if (st.isRegular())
-        return placeFile(ops, from, to, st, method);
-    return EINVAL;
+        return placeFile(ops, from, to, method, outcome);
+    return EINVAL; // devices, FIFOs and sockets are never opened
 }
 
-int placeTree(FileOps& ops, const fs::path& from, const fs::path& to, Method method) {
-    FileStatus st;
-    if (const int error = ops.status(from, st, true))
-        return error;
-    if (!st.isFolder())
-        return placeFile(ops, from, to, st, method);
+int placeFolder(FileOps& ops, const fs::path& from, const fs::path& to, const FileStatus& st,
+                Method method, Outcome& outcome) {
     std::vector<FolderEntry> children;
     if (const int error = ops.listFolder(from, children))
         return error;
@@ -315,7 +342,7 @@ int placeTree(FileOps& ops, const fs::path& from, const fs::path& to, Method met
         return error;
     int error = 0;
     for (const FolderEntry& child : children) {
-        error = placeChild(ops, from / child.name, to / child.name, method);
+        error = placeChild(ops, from / child.name, to / child.name, method, outcome);
         if (error)
             break;
     }
@@ -331,6 +358,19 @@ int placeTree(FileOps& ops, const fs::path& from, const fs::path& to, Method met
         return error;
     }
     return 0;
+}
+
+// The item at `from` (a final symbolic link followed) placed at `to`.
+int placeItem(FileOps& ops, const fs::path& from, const fs::path& to, Method method,
+              Outcome& outcome) {
+    FileStatus st;
+    if (const int error = ops.status(from, st, true))
+        return error;
+    if (st.isFolder())
+        return placeFolder(ops, from, to, st, method, outcome);
+    if (!st.isRegular())
+        return EINVAL;
+    return placeFile(ops, from, to, method, outcome);
 }
 
 bool sameFileContents(FileOps& ops, const fs::path& a, const fs::path& b) {
@@ -391,11 +431,20 @@ int createFolders(FileOps& ops, const fs::path& path) {
 }
 
 int cloneItem(FileOps& ops, const fs::path& from, const fs::path& to) {
-    return placeTree(ops, from, to, Method::clone);
+    Outcome outcome;
+    return placeItem(ops, from, to, Method::clone, outcome);
 }
 
 int copyItem(FileOps& ops, const fs::path& from, const fs::path& to) {
-    return placeTree(ops, from, to, Method::copy);
+    Outcome outcome;
+    return placeItem(ops, from, to, Method::copy, outcome);
+}
+
+int cloneOrCopyItem(FileOps& ops, const fs::path& from, const fs::path& to, bool& cloned) {
+    Outcome outcome;
+    const int error = placeItem(ops, from, to, Method::cloneOrCopy, outcome);
+    cloned = !error && !outcome.copied;
+    return error;
 }
 
 bool sameContents(FileOps& ops, const fs::path& a, const fs::path& b) {

@@ -86,6 +86,8 @@ public:
     virtual int replace(const std::filesystem::path& from, const std::filesystem::path& to) = 0;
     virtual int readLink(const std::filesystem::path& path, std::string& target) = 0;
     virtual int makeSymlink(const std::string& target, const std::filesystem::path& path) = 0;
+    // realpath(3): the absolute path with ".", ".." and symbolic links resolved.
+    virtual int resolve(const std::filesystem::path& path, std::filesystem::path& out) = 0;
     // The direct children, "." and ".." left out, in the order the file system gives them.
     virtual int listFolder(const std::filesystem::path& path, std::vector<FolderEntry>& out) = 0;
 
@@ -125,6 +127,11 @@ int cloneItem(FileOps& fs, const std::filesystem::path& from, const std::filesys
 
 // An ordinary copy of a regular file (or of a folder's whole tree), mode and times kept.
 int copyItem(FileOps& fs, const std::filesystem::path& from, const std::filesystem::path& to);
+
+// A clone where the file system can make one, else a copy, into one exclusively created file
+// (per file of a folder's tree). `cloned` tells whether every file was cloned.
+int cloneOrCopyItem(FileOps& fs, const std::filesystem::path& from, const std::filesystem::path& to,
+                    bool& cloned);
 
 // Byte-for-byte equality of two items, folders compared recursively (same names, same kinds,
 // equal files, equal link targets). Any failure to read counts as different.

@@ -22,6 +22,7 @@ enum class Step {
     replace,
     readLink,
     makeSymlink,
+    resolve,
     listFolder,
     openRead,
     createExclusive,
@@ -66,6 +67,12 @@ public:
     void rewriteStatus(std::string pathContains, std::function<void(FileStatus&)> change) {
         std::lock_guard lock(m_mutex);
         m_rewrites.push_back({std::move(pathContains), std::move(change)});
+    }
+
+    // Changes what volumeStatus reports (a read-only or unwritable volume).
+    void rewriteVolume(std::function<void(VolumeStatus&)> change) {
+        std::lock_guard lock(m_mutex);
+        m_volume = std::move(change);
     }
 
     std::vector<Call> calls() const {
@@ -117,6 +124,9 @@ public:
     int makeSymlink(const std::string& target, const std::filesystem::path& path) override {
         return run(Step::makeSymlink, path.string(),
                    [&] { return real().makeSymlink(target, path); });
+    }
+    int resolve(const std::filesystem::path& path, std::filesystem::path& out) override {
+        return run(Step::resolve, path.string(), [&] { return real().resolve(path, out); });
     }
     int listFolder(const std::filesystem::path& path, std::vector<FolderEntry>& out) override {
         return run(Step::listFolder, path.string(), [&] { return real().listFolder(path, out); });
@@ -229,6 +239,7 @@ private:
     mutable std::mutex m_mutex;
     std::vector<Fault> m_faults;
     std::vector<std::pair<std::string, std::function<void(FileStatus&)>>> m_rewrites;
+    std::function<void(VolumeStatus&)> m_volume;
     std::vector<Call> m_calls;
     std::map<int, std::string> m_paths;
 };

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "organizer/SortRun.h"
+#include "organizer/SortedFile.h"
+#include "platform/FileSystem.h"
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace quorrel::Organizer {
+
+// Making an output folder real: the folder, the run record, every file placed by hard link,
+// clone or copy, and the old-names list. Originals are never moved, renamed or deleted, and
+// nothing here ever replaces an existing file. Runs on the caller's thread, one file after
+// another; nothing else may write into the output folder meanwhile.
+
+// The note of a file that could be neither linked nor copied.
+constexpr std::string_view skippedNote =
+    "Could not link or copy this file. It was left where it is.";
+
+// Creates the output folder (exclusively: a folder already there, say from a second sort in the
+// same minute, makes the run take the next free " (n)" name, and `run.output` says so), writes
+// the record with every entry pending, places every entry at its `relativePath`, adds the
+// skipped-files note and writes the old-names list and the final record. Throws
+// FileSystemError (folder creation, writing) or the record's encoding error; entries placed
+// before a failure stay placed.
+SortRun& write(SortRun& run, FileOps& fs = FileOps::real());
+
+// How one file was placed and where it ended up.
+struct Placed {
+    SortedFile::LinkKind link = SortedFile::LinkKind::skipped;
+    std::filesystem::path destination;
+};
+
+// Places one original at a destination: a hard link, else a clone, else a copy, else skipped.
+// A destination that is already there counts as placed only when it is the original itself
+// (same device and inode); otherwise the file takes the next free name (stem + "-2"..., or
+// stem + " 2"... with `keepNames`), which `destination` reports. Never throws.
+Placed placeOne(const std::filesystem::path& original, const std::filesystem::path& destination,
+                FileOps& fs = FileOps::real(), bool keepNames = false);
+
+// Writes the run record into the run's output folder, atomically.
+void saveRun(const SortRun& run, FileOps& fs = FileOps::real());
+
+// The text of "old names.txt" for the run.
+std::string oldNamesText(const SortRun& run);
+
+// Writes "old names.txt" and then the run record, each atomically. Throws FileSystemError;
+// when the list cannot be written the record is not saved again.
+void writeSidecars(const SortRun& run, FileOps& fs = FileOps::real());
+
+} // namespace quorrel::Organizer

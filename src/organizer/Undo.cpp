@@ -1,0 +1,208 @@
+#include "organizer/Undo.h"
+
+#include "catalogue/Packages.h"
+#include "organizer/Naming.h"
+#include "organizer/Refile.h"
+#include "organizer/RunRecord.h"
+#include "organizer/SortRun.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <set>
+#include <unordered_map>
+#include <utility>
+
+namespace quorrel::Organizer {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using LinkKind = SortedFile::LinkKind;
+
+constexpr std::string_view finderLitter = ".DS_Store";
+
+// One place met by the walk, with its path relative to the walk's root.
+struct Item {
+    fs::path path;
+    std::string relative;
+};
+
+bool isInside(const fs::path& path, const fs::path& folder) {
+    auto p = path.begin();
+    for (auto f = folder.begin(); f != folder.end(); ++f, ++p) {
+        if (f->empty())
+            continue; // a trailing separator
+        if (p == path.end() || *p != *f)
+            return false;
+    }
+    return true;
+}
+
+// Collects, in walk order (names in byte order), every entry below `folder` that is not a plain
+// folder: files, symbolic links (never followed), packages as one item, and entries whose kind
+// cannot be read, including folders that cannot be listed.
+void collect(FileOps& ops, const fs::path& folder, const std::string& prefix,
+             std::vector<Item>& items) {
+    std::vector<FolderEntry> children;
+    if (ops.listFolder(folder, children) != 0) {
+        items.push_back({folder, prefix.substr(0, prefix.size() - 1)});
+        return;
+    }
+    std::sort(children.begin(), children.end(),
+              [](const FolderEntry& a, const FolderEntry& b) { return a.name < b.name; });
+    for (const FolderEntry& child : children) {
+        const fs::path path = folder / child.name;
+        const std::string relative = prefix + child.name;
+        FileStatus st;
+        if (ops.status(path, st, false) == 0 && st.isFolder() && !isPackageFolder(path))
+            collect(ops, path, relative + "/", items);
+        else
+            items.push_back({path, relative});
+    }
+}
+
+// Every folder below `folder`, in walk order, packages not entered.
+void collectFolders(FileOps& ops, const fs::path& folder, std::vector<fs::path>& out) {
+    std::vector<FolderEntry> children;
+    if (ops.listFolder(folder, children) != 0)
+        return;
+    for (const FolderEntry& child : children) {
+        const fs::path path = folder / child.name;
+        FileStatus st;
+        if (ops.status(path, st, false) != 0 || !st.isFolder())
+            continue;
+        out.push_back(path);
+        if (!isPackageFolder(path))
+            collectFolders(ops, path, out);
+    }
+}
+
+bool isEmptyFolder(FileOps& ops, const fs::path& folder) {
+    std::vector<FolderEntry> children;
+    return ops.listFolder(folder, children) == 0 && children.empty();
+}
+
+// What undo may rely on about one entry's original.
+struct OriginalState {
+    bool present = false; // exists now with the recorded inode, outside the output folder
+    FileStatus status;
+};
+
+OriginalState examineOriginal(FileOps& ops, const SortedFile& file, const fs::path& root) {
+    OriginalState state;
+    if (ops.status(file.original, state.status, false) != 0 ||
+        static_cast<std::uint64_t>(state.status.inode) != file.inode)
+        return state;
+    // Where the original really lies: its folder resolved, its own name kept (not followed).
+    fs::path folder;
+    if (ops.resolve(file.original.parent_path(), folder) != 0)
+        return state;
+    if (isInside(folder / file.original.filename(), root))
+        return state; // the user's file inside the output folder: never ours to remove
+    state.present = true;
+    return state;
+}
+
+void remove(FileOps& ops, const Item& item) {
+    FileSystem::check(FileSystem::removeItem(ops, item.path), "remove", item.path);
+}
+
+} // namespace
+
+bool isPackageFolder(const fs::path& folder) {
+    const NameParts parts = splitName(folder.filename().string());
+    return !parts.ext.empty() && isPackageExtension(parts.ext);
+}
+
+UndoReport undo(const fs::path& output, FileOps& ops) {
+    const SortRun run = RunRecord::load(ops, output);
+
+    fs::path root;
+    FileSystem::check(ops.resolve(output, root), "open the folder", output);
+    std::vector<FolderEntry> top;
+    FileSystem::check(ops.listFolder(root, top), "read the folder", root);
+
+    std::unordered_map<std::string, std::size_t> byPath;
+    std::vector<OriginalState> originals;
+    std::set<std::pair<std::uint64_t, std::uint64_t>> linkedOriginals; // (device, inode)
+    originals.reserve(run.files.size());
+    for (std::size_t i = 0; i < run.files.size(); ++i) {
+        const SortedFile& file = run.files[i];
+        if (file.safeRelativePath())
+            byPath[file.relativePath] = i;
+        originals.push_back(examineOriginal(ops, file, root));
+        const OriginalState& state = originals.back();
+        if (state.present && state.status.isRegular())
+            linkedOriginals.insert({state.status.device, state.status.inode});
+    }
+
+    std::vector<Item> items;
+    collect(ops, root, "", items);
+
+    UndoReport report;
+    for (const Item& item : items) {
+        if (item.relative == manifestFile || item.relative == oldNamesFile)
+            continue;
+        FileStatus st;
+        const bool readable = ops.status(item.path, st, false) == 0;
+        if (item.path.filename() == finderLitter && readable && !st.isFolder()) {
+            remove(ops, item);
+            continue;
+        }
+        if (readable && st.isRegular() && linkedOriginals.contains({st.device, st.inode})) {
+            remove(ops, item);
+            ++report.removed;
+            continue;
+        }
+        if (const auto it = byPath.find(item.relative); it != byPath.end()) {
+            const SortedFile& file = run.files[it->second];
+            const OriginalState& state = originals[it->second];
+            const bool copied = file.link == LinkKind::clone || file.link == LinkKind::copy ||
+                                file.link == LinkKind::pending;
+            if (copied && readable && state.present && !st.sameFile(state.status) &&
+                FileSystem::sameContents(ops, item.path, file.original)) {
+                remove(ops, item);
+                ++report.removed;
+            } else {
+                report.kept.push_back({item.relative, std::string(mayBeOnlyCopyReason)});
+            }
+            continue;
+        }
+        const bool interruptedMove = item.relative.find(moveMarker) != std::string::npos;
+        report.kept.push_back(
+            {item.relative, std::string(interruptedMove ? mayBeOnlyCopyReason : notOursReason)});
+    }
+
+    if (!report.kept.empty()) {
+        removeEmptyFolders(output, ops);
+        std::sort(report.kept.begin(), report.kept.end(),
+                  [](const auto& a, const auto& b) { return a.path < b.path; });
+        return report;
+    }
+
+    // Nothing stays: the list, then the record (so a failure here can still be undone again),
+    // then the emptied folders one by one. Anything that appeared meanwhile keeps the folder.
+    for (const std::string_view name : {oldNamesFile, manifestFile}) {
+        const fs::path path = root / name;
+        const int error = ops.removeFile(path);
+        if (error != 0 && error != ENOENT)
+            throw FileSystemError(error, "remove", path);
+    }
+    removeEmptyFolders(root, ops);
+    report.outputRemoved = ops.removeFolder(root) == 0;
+    return report;
+}
+
+void removeEmptyFolders(const fs::path& folder, FileOps& ops) {
+    std::vector<fs::path> folders;
+    collectFolders(ops, folder, folders);
+    std::stable_sort(folders.begin(), folders.end(), [](const fs::path& a, const fs::path& b) {
+        return a.native().size() > b.native().size();
+    });
+    for (const fs::path& path : folders)
+        if (isEmptyFolder(ops, path))
+            (void)ops.removeFolder(path);
+}
+
+} // namespace quorrel::Organizer

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "organizer/UndoReport.h"
+#include "platform/FileSystem.h"
+
+#include <filesystem>
+#include <string_view>
+
+namespace quorrel::Organizer {
+
+// Taking back one sort. An output entry is removed only when it is proven to be the sort's own:
+// a hard link of an original that still exists (same device and inode, both regular files), or
+// a clone or copy at an entry's path whose contents still equal its original. Everything else
+// stays, listed with a reason. Originals are never touched; an original that lies inside the
+// output folder is never removed. Runs on the caller's thread; no sort may write into the same
+// folder meanwhile.
+
+constexpr std::string_view notOursReason = "not made by Quorrel";
+constexpr std::string_view mayBeOnlyCopyReason =
+    "its original is gone or changed, so this may be the only copy";
+
+// Reads the run record (a missing or unreadable one fails at once, nothing touched), removes
+// what is proven to be the sort's own and lists what stays. When nothing stays, removes
+// "old names.txt", the run record and then the emptied folders, deepest first, without ever
+// deleting recursively; `outputRemoved` is true only when the output folder itself is gone.
+// Throws the record's reading error, FileSystemError when the folder cannot be walked at all or
+// a removal fails. A failed or partial undo can be repeated.
+UndoReport undo(const std::filesystem::path& output, FileOps& fs = FileOps::real());
+
+// Removes every empty folder below `folder`, deepest first (a folder that held only emptied
+// folders goes too), hidden ones included; packages are left as they are. The folder itself
+// stays. Never fails.
+void removeEmptyFolders(const std::filesystem::path& folder, FileOps& fs = FileOps::real());
+
+// True when the folder's name has a package extension (one document shown as a single file).
+bool isPackageFolder(const std::filesystem::path& folder);
+
+} // namespace quorrel::Organizer
