@@ -34,8 +34,8 @@ std::optional<RgbaImage> whiteBitmap(long long width, long long height) {
 // Blends one straight-alpha colour over an opaque pixel with the given coverage (0..1).
 void blend(std::uint8_t* pixel, const std::uint8_t* colour, double alpha) {
     for (int c = 0; c < 3; ++c)
-        pixel[c] = static_cast<std::uint8_t>(
-            std::lround(colour[c] * alpha + pixel[c] * (1.0 - alpha)));
+        pixel[c] =
+            static_cast<std::uint8_t>(std::lround(colour[c] * alpha + pixel[c] * (1.0 - alpha)));
     pixel[3] = 255;
 }
 
@@ -83,7 +83,8 @@ void drawMask(RgbaImage& canvas, const TextRaster::Mask& mask, int x, int y,
         if (y + row < 0 || y + row >= canvas.height)
             continue;
         for (int col = 0; col < mask.width; ++col) {
-            const std::uint8_t cover = mask.coverage[static_cast<std::size_t>(row) * mask.width + col];
+            const std::uint8_t cover =
+                mask.coverage[static_cast<std::size_t>(row) * mask.width + col];
             if (cover && x + col >= 0 && x + col < canvas.width)
                 blend(canvas.row(y + row) + (x + col) * 4, colour, cover / 255.0);
         }
@@ -117,7 +118,8 @@ std::optional<RgbaImage> triptych(const std::vector<RgbaImage>& images, int heig
     long long total = stripGap * static_cast<long long>(images.size() - 1);
     for (const RgbaImage& image : images) {
         const long long width =
-            image.empty() ? 0 : std::llround(static_cast<double>(image.width) * height / image.height);
+            image.empty() ? 0
+                          : std::llround(static_cast<double>(image.width) * height / image.height);
         widths.push_back(width);
         total += width;
     }
@@ -127,7 +129,8 @@ std::optional<RgbaImage> triptych(const std::vector<RgbaImage>& images, int heig
     long long x = 0;
     for (std::size_t i = 0; i < images.size(); ++i) {
         if (widths[i] > 0) {
-            if (auto drawn = ImageResampler::resized(images[i], static_cast<int>(widths[i]), height))
+            if (auto drawn =
+                    ImageResampler::resized(images[i], static_cast<int>(widths[i]), height))
                 drawOver(*strip, *drawn, static_cast<int>(x), 0);
         }
         x += widths[i] + stripGap;
@@ -165,7 +168,8 @@ std::optional<RgbaImage> numberedSheet(const std::vector<RgbaImage>& images, int
         const int badgeLeft = left + badgeInset;
         const int badgeTop = top + badgeInset;
         fillCircle(*sheet, badgeLeft, badgeTop, badgeSide, black, badgeAlpha);
-        if (auto number = TextRaster::render(std::to_string(i + 1), "Helvetica Bold", badgeFontSize))
+        if (auto number =
+                TextRaster::render(std::to_string(i + 1), "Helvetica Bold", badgeFontSize))
             drawMask(*sheet, *number, badgeLeft + (badgeSide - number->width) / 2,
                      badgeTop + (badgeSide - number->height) / 2, white);
     }

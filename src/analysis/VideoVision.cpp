@@ -9,8 +9,8 @@ constexpr double minTextConfidence = 0.4;
 constexpr double minFaceConfidence = 0.6;
 } // namespace
 
-std::string detail::pickText(const std::vector<TextRecognizer::Line>& lines, int width,
-                             int height, int maxLines) {
+std::string detail::pickText(const std::vector<TextRecognizer::Line>& lines, int width, int height,
+                             int maxLines) {
     if (maxLines <= 0 || width <= 0 || height <= 0)
         return {};
     std::vector<const TextRecognizer::Line*> kept;

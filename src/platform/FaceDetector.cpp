@@ -72,8 +72,8 @@ std::vector<Face> detect(const RgbaImage& image) {
             Face face;
             face.left = static_cast<int>(std::lround(box.x / scale));
             face.top = static_cast<int>(std::lround(box.y / scale));
-            face.width = std::min(image.width - face.left,
-                                  static_cast<int>(std::lround(box.width / scale)));
+            face.width =
+                std::min(image.width - face.left, static_cast<int>(std::lround(box.width / scale)));
             face.height = std::min(image.height - face.top,
                                    static_cast<int>(std::lround(box.height / scale)));
             face.neighbours = i < counts.size() ? counts[i] : 1;

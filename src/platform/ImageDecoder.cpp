@@ -23,8 +23,8 @@ namespace {
 // preview.
 bool isCameraRaw(const std::filesystem::path& file) {
     static constexpr std::array<const char*, 16> extensions = {
-        "dng", "cr2", "cr3", "crw", "nef", "nrw", "arw", "srf", "sr2",
-        "raf", "orf", "rw2", "pef", "srw", "raw", "3fr"};
+        "dng", "cr2", "cr3", "crw", "nef", "nrw", "arw", "srf",
+        "sr2", "raf", "orf", "rw2", "pef", "srw", "raw", "3fr"};
     std::string ext = file.extension().string();
     if (ext.size() < 2)
         return false;
@@ -57,10 +57,10 @@ std::optional<RgbaImage> thumbnailWithVips(const char* path, int maxSide) {
     const bool hasProfile = vips_image_get_typeof(header.get(), VIPS_META_ICC_NAME) != 0;
     Vips::Image thumb;
     int failed = hasProfile
-                     ? vips_thumbnail(path, thumb.out(), targetWidth, "height", targetHeight, "size",
-                                      VIPS_SIZE_FORCE, "export_profile", "srgb", nullptr)
-                     : vips_thumbnail(path, thumb.out(), targetWidth, "height", targetHeight, "size",
-                                      VIPS_SIZE_FORCE, nullptr);
+                     ? vips_thumbnail(path, thumb.out(), targetWidth, "height", targetHeight,
+                                      "size", VIPS_SIZE_FORCE, "export_profile", "srgb", nullptr)
+                     : vips_thumbnail(path, thumb.out(), targetWidth, "height", targetHeight,
+                                      "size", VIPS_SIZE_FORCE, nullptr);
     if (failed) {
         Vips::clearError();
         return std::nullopt;
@@ -107,7 +107,8 @@ std::optional<RgbaImage> thumbnailWithHeif(const char* path, int maxSide) {
         return std::nullopt;
     std::unique_ptr<heif_image, HeifImageRelease> image(rawImage);
     int stride = 0;
-    const uint8_t* plane = heif_image_get_plane_readonly(image.get(), heif_channel_interleaved, &stride);
+    const uint8_t* plane =
+        heif_image_get_plane_readonly(image.get(), heif_channel_interleaved, &stride);
     const int width = heif_image_get_width(image.get(), heif_channel_interleaved);
     const int height = heif_image_get_height(image.get(), heif_channel_interleaved);
     if (!plane || width < 1 || height < 1 || stride < width * 4)

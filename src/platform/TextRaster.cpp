@@ -17,7 +17,8 @@ std::optional<Mask> render(const std::string& text, const std::string& font, int
     const std::string fontName = font + " " + std::to_string(pixelSize);
     Vips::Image raster;
     // At 72 dots per inch a point is a pixel.
-    const int failed = vips_text(raster.out(), escaped, "font", fontName.c_str(), "dpi", 72, nullptr);
+    const int failed =
+        vips_text(raster.out(), escaped, "font", fontName.c_str(), "dpi", 72, nullptr);
     g_free(escaped);
     if (failed) {
         Vips::clearError();

@@ -40,8 +40,8 @@ Image::~Image() {
 Image wrap(const RgbaImage& image) {
     if (!start() || image.empty())
         return {};
-    VipsImage* wrapped = vips_image_new_from_memory(image.pixels.data(), image.pixels.size(),
-                                                    image.width, image.height, 4, VIPS_FORMAT_UCHAR);
+    VipsImage* wrapped = vips_image_new_from_memory(
+        image.pixels.data(), image.pixels.size(), image.width, image.height, 4, VIPS_FORMAT_UCHAR);
     if (!wrapped)
         clearError();
     else
@@ -97,6 +97,8 @@ std::optional<RgbaImage> toRgba(VipsImage* image) {
     return out;
 }
 
-void clearError() { vips_error_clear(); }
+void clearError() {
+    vips_error_clear();
+}
 
 } // namespace quorrel::Vips

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace quorrel::PdfReader {
+
+// What the document reader takes from a PDF (poppler-cpp).
+struct PdfText {
+    std::optional<std::string> title;         // the document information's Title, UTF-8
+    std::optional<std::string> firstPageText; // page 1's text in reading order, UTF-8
+};
+
+// Opens the PDF and reads its title and the text of its first page only. No value when the file
+// does not open as a PDF, is encrypted (locked), or is damaged beyond poppler's repair. Within
+// a result, a missing or empty title or a page without text is absent. Never throws; poppler's
+// own error messages are not printed. Callable from any thread (documents are read one at a time
+// inside poppler).
+std::optional<PdfText> read(const std::filesystem::path& file);
+
+} // namespace quorrel::PdfReader
