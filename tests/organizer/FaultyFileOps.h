@@ -69,6 +69,13 @@ public:
         m_rewrites.push_back({std::move(pathContains), std::move(change)});
     }
 
+    // Runs `action` just before every call of a step whose path contains a text (to change the
+    // disk between two steps of an operation).
+    void before(Step step, std::string pathContains, std::function<void()> action) {
+        std::lock_guard lock(m_mutex);
+        m_hooks.push_back({step, std::move(pathContains), std::move(action)});
+    }
+
     // Changes what volumeStatus reports (a read-only or unwritable volume).
     void rewriteVolume(std::function<void(VolumeStatus&)> change) {
         std::lock_guard lock(m_mutex);
@@ -97,8 +104,12 @@ public:
         return r;
     }
     int volumeStatus(const std::filesystem::path& path, VolumeStatus& out) override {
-        return run(Step::volumeStatus, path.string(),
-                   [&] { return real().volumeStatus(path, out); });
+        const int r =
+            run(Step::volumeStatus, path.string(), [&] { return real().volumeStatus(path, out); });
+        std::lock_guard lock(m_mutex);
+        if (r == 0 && m_volume)
+            m_volume(out);
+        return r;
     }
     int makeFolder(const std::filesystem::path& path) override {
         return run(Step::makeFolder, path.string(), [&] { return real().makeFolder(path); });
@@ -191,6 +202,15 @@ private:
     }
 
     int inject(Step step, const std::string& path) {
+        std::vector<std::function<void()>> actions;
+        {
+            std::lock_guard lock(m_mutex);
+            for (const Hook& hook : m_hooks)
+                if (hook.step == step && path.find(hook.pathContains) != std::string::npos)
+                    actions.push_back(hook.action);
+        }
+        for (const auto& action : actions)
+            action();
         std::lock_guard lock(m_mutex);
         for (Fault& fault : m_faults) {
             if (fault.step != step || fault.times == 0)
@@ -236,7 +256,14 @@ private:
         return it == m_paths.end() ? std::string() : it->second;
     }
 
+    struct Hook {
+        Step step;
+        std::string pathContains;
+        std::function<void()> action;
+    };
+
     mutable std::mutex m_mutex;
+    std::vector<Hook> m_hooks;
     std::vector<Fault> m_faults;
     std::vector<std::pair<std::string, std::function<void(FileStatus&)>>> m_rewrites;
     std::function<void(VolumeStatus&)> m_volume;
