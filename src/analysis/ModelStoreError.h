@@ -1,0 +1,37 @@
+#pragma once
+
+#include "platform/Error.h"
+
+#include <cstdint>
+#include <string>
+
+namespace quorrel {
+
+// The model store's failures that a user sees. what() is the sentence shown.
+class ModelStoreError : public Error {
+public:
+    enum class Kind { checksumMismatch, http, missing };
+
+    // "The download of <path> was corrupted. Please try again."
+    static ModelStoreError checksumMismatch(const std::string& path);
+    // "Could not download <path> (HTTP <status>)."
+    static ModelStoreError http(std::int64_t status, const std::string& path);
+    // "The <what> model is not installed."
+    static ModelStoreError missing(const std::string& what);
+
+    Kind kind() const { return m_kind; }
+    // The file's manifest path, or what is missing.
+    const std::string& subject() const { return m_subject; }
+    // The HTTP status of an `http` failure, else 0.
+    std::int64_t status() const { return m_status; }
+
+private:
+    ModelStoreError(Kind kind, std::string subject, std::int64_t status,
+                    const std::string& sentence);
+
+    Kind m_kind;
+    std::string m_subject;
+    std::int64_t m_status;
+};
+
+} // namespace quorrel

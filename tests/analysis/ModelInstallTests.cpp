@@ -1,0 +1,221 @@
+#include "analysis/ModelStore.h"
+#include "analysis/ModelStoreError.h"
+
+#include "analysis/ModelTestSupport.h"
+#include "analysis/TestHttpServer.h"
+
+#include <gtest/gtest.h>
+
+namespace quorrel {
+namespace {
+
+namespace fs = std::filesystem;
+using test::readBytes;
+using test::RecordedWaits;
+using test::Reply;
+using test::TempFolder;
+using test::TestHttpServer;
+using test::writeFile;
+
+using Report = std::pair<std::int64_t, std::int64_t>;
+
+struct Install {
+    TempFolder root;
+    RecordedWaits waits;
+    std::vector<std::string> compiled; // "<package name> <tower> <target name>"
+    std::vector<Report> reports;
+    bool failCompile = false;
+
+    ModelStore store(const ModelManifest& manifest) {
+        return ModelStore(
+            manifest, root.path(), waits.settings(),
+            [this](const fs::path& package, std::string_view tower, const fs::path& target) {
+                if (failCompile)
+                    throw Error("compile failed");
+                compiled.push_back(package.filename().string() + " " + std::string(tower));
+                fs::create_directories(target);
+                writeFile(target / "model.json", std::string(tower));
+            });
+    }
+    void run(const ModelManifest& manifest, const std::vector<ModelComponent>& list) {
+        store(manifest).install(list, [this](std::int64_t done, std::int64_t total) {
+            reports.emplace_back(done, total);
+        });
+    }
+    fs::path at(const std::string& path) const { return root.path() / path; }
+};
+
+ModelComponent clipComponent(const TestHttpServer& server, const std::string& config,
+                             const std::string& weights) {
+    ModelComponent clip{"clip", "CLIP", "clip", false, {}, {}, {}};
+    clip.files = {
+        test::fileFor("clip/CLIP.mlpackage/config.json", config, server.url("/c")),
+        test::fileFor("clip/CLIP.mlpackage/model.safetensors", weights, server.url("/w"))};
+    return clip;
+}
+
+const std::string config = R"({"projection_dim": 512})";
+const std::string weights = test::patternBytes(50'000);
+const std::int64_t clipBytes = static_cast<std::int64_t>(config.size() + weights.size());
+
+TEST(ModelInstall, FetchesCompilesBothTowersAndWritesTheMarker) {
+    TestHttpServer server({Reply{.body = config}, Reply{.body = weights}});
+    ModelManifest manifest;
+    manifest.components = {clipComponent(server, config, weights)};
+    Install install;
+    install.run(manifest, manifest.components);
+
+    EXPECT_EQ(readBytes(install.at("clip/CLIP.mlpackage/model.safetensors")), weights);
+    EXPECT_EQ(install.compiled,
+              (std::vector<std::string>{"CLIP.mlpackage image", "CLIP.mlpackage text"}));
+    EXPECT_TRUE(fs::is_directory(install.at("clip/CLIP-image.mlmodelc")));
+    EXPECT_TRUE(fs::is_directory(install.at("clip/CLIP-text.mlmodelc")));
+    EXPECT_EQ(readBytes(install.at("clip/.quorrel-verified-clip")),
+              ModelStore::signature(manifest.components[0]));
+    EXPECT_TRUE(install.store(manifest).isInstalled(manifest.components[0]));
+
+    ASSERT_GE(install.reports.size(), 3u);
+    for (std::size_t i = 1; i < install.reports.size(); ++i)
+        EXPECT_LE(install.reports[i - 1].first, install.reports[i].first);
+    for (const Report& report : install.reports)
+        EXPECT_EQ(report.second, clipBytes);
+    EXPECT_EQ(install.reports.back(), Report(clipBytes, clipBytes));
+    // The second file's reports start after the first file's bytes.
+    EXPECT_NE(std::find(install.reports.begin(), install.reports.end(),
+                        Report(static_cast<std::int64_t>(config.size()), clipBytes)),
+              install.reports.end());
+}
+
+TEST(ModelInstall, NothingPendingReportsZeroOfZeroOnce) {
+    TestHttpServer server({Reply{.status = 500}});
+    ModelManifest manifest;
+    manifest.components = {clipComponent(server, config, weights)};
+    Install install;
+    writeFile(install.at("clip/.quorrel-verified-clip"),
+              ModelStore::signature(manifest.components[0]));
+    install.run(manifest, manifest.components);
+    install.run(manifest, {});
+    EXPECT_EQ(install.reports, (std::vector<Report>{{0, 0}, {0, 0}}));
+    EXPECT_TRUE(server.requests().empty());
+    EXPECT_TRUE(install.compiled.empty());
+}
+
+TEST(ModelInstall, FilesPresentButUnmarkedAreKeptAndOnlyMarked) {
+    TestHttpServer server({Reply{.status = 500}});
+    ModelManifest manifest;
+    manifest.components = {clipComponent(server, config, weights)};
+    Install install;
+    writeFile(install.at("clip/CLIP.mlpackage/config.json"), config);
+    writeFile(install.at("clip/CLIP.mlpackage/model.safetensors"), weights);
+    writeFile(install.at("clip/CLIP-image.mlmodelc/model.json"), "old image");
+    writeFile(install.at("clip/CLIP-text.mlmodelc/model.json"), "old text");
+    install.run(manifest, manifest.components);
+
+    EXPECT_TRUE(server.requests().empty());
+    EXPECT_TRUE(install.compiled.empty()); // existing compiled models stay
+    EXPECT_EQ(readBytes(install.at("clip/CLIP-image.mlmodelc/model.json")), "old image");
+    EXPECT_TRUE(install.store(manifest).isInstalled(manifest.components[0]));
+    const auto configBytes = static_cast<std::int64_t>(config.size());
+    EXPECT_EQ(install.reports,
+              (std::vector<Report>{
+                  {configBytes, clipBytes}, {clipBytes, clipBytes}, {clipBytes, clipBytes}}));
+}
+
+TEST(ModelInstall, OneFetchedFileRecompilesEveryPackage) {
+    // The weights are in place; the config is missing, and a text tower is missing too.
+    TestHttpServer server({Reply{.body = config}});
+    ModelManifest manifest;
+    manifest.components = {clipComponent(server, config, weights)};
+    Install install;
+    writeFile(install.at("clip/CLIP.mlpackage/model.safetensors"), weights);
+    writeFile(install.at("clip/CLIP-image.mlmodelc/model.json"), "old image");
+    writeFile(install.at("clip/Other.mlpackage/config.json"), "{}");
+    writeFile(install.at("clip/Other-image.mlmodelc/model.json"), "old other");
+    writeFile(install.at("clip/notes.mlpackage.txt"), "not a package");
+    install.run(manifest, manifest.components);
+
+    EXPECT_EQ(server.requests().size(), 1u);
+    std::vector<std::string> compiled = install.compiled;
+    std::sort(compiled.begin(), compiled.end());
+    EXPECT_EQ(compiled,
+              (std::vector<std::string>{"CLIP.mlpackage image", "CLIP.mlpackage text",
+                                        "Other.mlpackage image", "Other.mlpackage text"}));
+    EXPECT_EQ(readBytes(install.at("clip/CLIP-image.mlmodelc/model.json")), "image");
+    EXPECT_EQ(readBytes(install.at("clip/Other-image.mlmodelc/model.json")), "image");
+}
+
+TEST(ModelInstall, CompileWithoutReplacingKeepsExistingTowersAndBuildsMissingOnes) {
+    Install install;
+    ModelStore store = install.store(ModelManifest{});
+    writeFile(install.at("clip/CLIP.mlpackage/config.json"), "{}");
+    writeFile(install.at("clip/CLIP-image.mlmodelc/model.json"), "old image");
+    store.compileModels(install.at("clip"), false);
+    EXPECT_EQ(install.compiled, (std::vector<std::string>{"CLIP.mlpackage text"}));
+    EXPECT_EQ(readBytes(install.at("clip/CLIP-image.mlmodelc/model.json")), "old image");
+
+    store.compileModels(install.at("nothing-here"), true); // nothing to list: nothing to do
+    install.compiled.clear();
+    store.compileModels(install.at("clip-tokenizer"), true);
+    EXPECT_TRUE(install.compiled.empty());
+}
+
+TEST(ModelInstall, AFolderWithoutPackagesIsJustMarked) {
+    const std::string vocab = R"({"a</w>": 0})";
+    TestHttpServer server({Reply{.body = vocab}});
+    ModelManifest manifest;
+    ModelComponent tokenizer{"clip-tokenizer", "Tokenizer", "clip-tokenizer", false, {}, {}, {}};
+    tokenizer.files = {test::fileFor("clip-tokenizer/vocab.json", vocab, server.url())};
+    manifest.components = {tokenizer};
+    Install install;
+    install.run(manifest, manifest.components);
+    EXPECT_TRUE(install.compiled.empty());
+    EXPECT_TRUE(install.store(manifest).isInstalled("clip-tokenizer"));
+}
+
+TEST(ModelInstall, AFailureLeavesEarlierComponentsInstalledAndLaterOnesUntouched) {
+    const std::string vocab = R"({"a</w>": 0})";
+    TestHttpServer server({Reply{.body = vocab}, Reply{.status = 404}});
+    ModelManifest manifest;
+    ModelComponent tokenizer{"clip-tokenizer", "Tokenizer", "clip-tokenizer", false, {}, {}, {}};
+    tokenizer.files = {test::fileFor("clip-tokenizer/vocab.json", vocab, server.url())};
+    manifest.components = {tokenizer, clipComponent(server, config, weights)};
+    Install install;
+    try {
+        install.run(manifest, manifest.components);
+        ADD_FAILURE() << "no error";
+    } catch (const ModelStoreError& error) {
+        EXPECT_EQ(error.kind(), ModelStoreError::Kind::http);
+        EXPECT_EQ(error.subject(), "clip/CLIP.mlpackage/config.json");
+    }
+    ModelStore store = install.store(manifest);
+    EXPECT_TRUE(store.isInstalled("clip-tokenizer"));
+    EXPECT_FALSE(store.isInstalled("clip"));
+    EXPECT_FALSE(fs::exists(install.at("clip/.quorrel-verified-clip")));
+}
+
+TEST(ModelInstall, AFailedCompileWritesNoMarkerButKeepsTheFiles) {
+    TestHttpServer server({Reply{.body = config}, Reply{.body = weights}});
+    ModelManifest manifest;
+    manifest.components = {clipComponent(server, config, weights)};
+    Install install;
+    install.failCompile = true;
+    EXPECT_THROW(install.run(manifest, manifest.components), Error);
+    EXPECT_FALSE(install.store(manifest).isInstalled("clip"));
+    EXPECT_EQ(readBytes(install.at("clip/CLIP.mlpackage/model.safetensors")), weights);
+    EXPECT_FALSE(fs::exists(install.at("clip/CLIP-image.mlmodelc")));
+}
+
+TEST(ModelInstall, RefusesAComponentWhosePathsLeaveItsFolder) {
+    TestHttpServer server({Reply{.body = "x"}});
+    ModelManifest manifest;
+    ModelComponent evil{"evil", "Evil", "evil", false, {}, {}, {}};
+    evil.files = {test::fileFor("evil/../../outside.txt", "x", server.url())};
+    manifest.components = {evil};
+    Install install;
+    EXPECT_THROW(install.run(manifest, manifest.components), DecodingError);
+    EXPECT_TRUE(server.requests().empty());
+    EXPECT_FALSE(fs::exists(install.root.path().parent_path() / "outside.txt"));
+}
+
+} // namespace
+} // namespace quorrel
