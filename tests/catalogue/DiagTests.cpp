@@ -229,6 +229,24 @@ TEST_F(DiagTest, ReportIncludesLinesStillQueued) {
     EXPECT_TRUE(Diag::report().ends_with("s line 49\n"));
 }
 
+TEST_F(DiagTest, ThreadsMayKeepLoggingWhileTheProcessExits) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            Diag::setEnabled(true);
+            Diag::log("exit: start");
+            Diag::flush();
+            for (int t = 0; t < 4; ++t)
+                std::thread([] {
+                    for (;;)
+                        Diag::log("exit: still logging");
+                }).detach();
+            Diag::log("exit: leaving");
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
 TEST(DiagFormatTest, ElapsedSecondsHaveOneDecimalInEveryLocale) {
     struct Case {
         double seconds;
