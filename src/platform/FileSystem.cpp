@@ -221,8 +221,6 @@ public:
         return 0;
     }
 
-    int sync(int fd) override { return errnoOr(::fsync(fd)); }
-
     int setModeAndTimes(int fd, mode_t mode, timespec accessed, timespec modified) override {
         if (::fchmod(fd, mode & 07777) != 0)
             return errno;
@@ -527,8 +525,6 @@ int writeAtomically(FileOps& ops, const fs::path& path, std::string_view bytes) 
     if (error)
         return error;
     error = ops.write(out.fd(), bytes.data(), bytes.size());
-    if (!error)
-        error = ops.sync(out.fd());
     if (const int closeError = out.close(); !error)
         error = closeError;
     if (!error)

@@ -104,7 +104,6 @@ public:
     virtual int read(int fd, void* buffer, std::size_t size, std::size_t& got) = 0;
     // Writes all of the bytes or fails.
     virtual int write(int fd, const void* data, std::size_t size) = 0;
-    virtual int sync(int fd) = 0;
     // fchmod(2) and futimens(2).
     virtual int setModeAndTimes(int fd, mode_t mode, timespec accessed, timespec modified) = 0;
     virtual int close(int fd) = 0;
@@ -144,8 +143,9 @@ int removeItem(FileOps& fs, const std::filesystem::path& path);
 // The whole content of a regular file.
 int readFile(FileOps& fs, const std::filesystem::path& path, std::string& out);
 
-// Writes the bytes to a new temporary beside `path`, syncs it and swaps it in, so a reader
-// sees either the old or the new file. The temporary is removed when any step fails.
+// Writes the bytes to a new temporary beside `path` and renames it over `path`, so a reader
+// sees either the old or the new file, never part of one (no fsync: the rename is what makes it
+// atomic, as with the platform's atomic writes). The temporary is removed when any step fails.
 int writeAtomically(FileOps& fs, const std::filesystem::path& path, std::string_view bytes);
 
 // Throws FileSystemError(code, operation, path) when code is not 0.

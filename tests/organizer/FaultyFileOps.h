@@ -31,7 +31,6 @@ enum class Step {
     copyChunk,
     read,
     write,
-    sync,
     setModeAndTimes,
     close,
 };
@@ -175,9 +174,6 @@ public:
     }
     int write(int fd, const void* data, std::size_t size) override {
         return run(Step::write, pathOf(fd), [&] { return real().write(fd, data, size); });
-    }
-    int sync(int fd) override {
-        return run(Step::sync, pathOf(fd), [&] { return real().sync(fd); });
     }
     int setModeAndTimes(int fd, mode_t mode, timespec accessed, timespec modified) override {
         return run(Step::setModeAndTimes, pathOf(fd),

@@ -147,8 +147,7 @@ TEST(FileSystemTest, SameContentsComparesBytesKindsAndNames) {
 }
 
 TEST(FileSystemTest, AtomicWriteKeepsTheOldFileWhenAnyStepFails) {
-    for (const Step step :
-         {Step::createExclusive, Step::write, Step::sync, Step::close, Step::replace}) {
+    for (const Step step : {Step::createExclusive, Step::write, Step::close, Step::replace}) {
         SCOPED_TRACE(static_cast<int>(step));
         TempDir dir;
         testing::writeText(dir / "quorrel.json", "old");

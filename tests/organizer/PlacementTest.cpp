@@ -1,0 +1,306 @@
+#include "organizer/Placement.h"
+#include "organizer/FaultyFileOps.h"
+#include "organizer/LoopVolume.h"
+#include "organizer/RunRecord.h"
+#include "organizer/SortFixture.h"
+#include "platform/FileSystem.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <set>
+
+namespace quorrel {
+namespace {
+
+using testing::FaultyFileOps;
+using testing::SortFixture;
+using testing::Step;
+using testing::TempDir;
+using LinkKind = SortedFile::LinkKind;
+
+const Category travel = Category::theme(Theme::travel);
+const Category food = Category::theme(Theme::food);
+
+// Every entry reported as placed is really there, with its original's bytes; paths are unique.
+void expectPlacedFilesMatch(const SortRun& run) {
+    std::set<std::string> seen;
+    for (const SortedFile& file : run.files) {
+        EXPECT_TRUE(seen.insert(file.relativePath).second)
+            << "two entries at " << file.relativePath;
+        if (file.link == LinkKind::skipped) {
+            EXPECT_EQ(file.note, std::string(Organizer::skippedNote));
+            continue;
+        }
+        EXPECT_NE(file.link, LinkKind::pending) << file.relativePath;
+        EXPECT_TRUE(FileSystem::sameContents(FileOps::real(), run.output / file.relativePath,
+                                             file.original))
+            << file.relativePath;
+    }
+}
+
+std::string oldNames(const SortRun& run) {
+    return testing::readText(run.output / Organizer::oldNamesFile);
+}
+
+std::vector<std::string> lines(const std::string& text) {
+    std::vector<std::string> out;
+    std::size_t start = 0;
+    for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
+        out.push_back(text.substr(start, end - start));
+    return out;
+}
+
+std::size_t entriesAtTop(const std::filesystem::path& folder) {
+    std::size_t n = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        n += entry.is_regular_file() ? 1 : 0;
+    return n;
+}
+
+TEST(PlacementTest, SameVolumeGivesHardLinksSharingTheInode) {
+    SortFixture sort;
+    sort.add("a/beach.jpg", "beach", travel, {"beach"});
+    sort.add("b/cake.jpg", "cake", food, {"cake"});
+    sort.add("b/more.jpg", "more", food, {"more"});
+    sort.sort();
+    for (std::size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(sort.run.files[i].link, LinkKind::hardLink);
+        EXPECT_EQ(testing::lstatOf(sort.placed(i)).st_ino,
+                  testing::lstatOf(sort.run.files[i].original).st_ino);
+    }
+    const auto text = lines(oldNames(sort.run));
+    ASSERT_EQ(text.size(), 6u);
+    EXPECT_EQ(text[0], "Quorrel — " + Organizer::stamp(sort.run.createdAt));
+    EXPECT_EQ(text[1], "Nothing was moved, renamed or deleted. Each file here is a link to the "
+                       "original listed on its right.");
+    EXPECT_EQ(text[2], "");
+    EXPECT_EQ(text[3], "Food & cafés/Food_01_cake.jpg  ←  " + sort.run.files[1].original.string());
+    // No skipped file: the list ends right after the last file line.
+    EXPECT_EQ(oldNames(sort.run).back(), '\n');
+    EXPECT_NE(oldNames(sort.run).substr(oldNames(sort.run).size() - 2), "\n\n");
+
+    const SortRun record = RunRecord::load(FileOps::real(), sort.run.output);
+    for (const auto& file : record.files)
+        EXPECT_EQ(file.link, LinkKind::hardLink);
+    EXPECT_TRUE(record.notes.empty());
+    expectPlacedFilesMatch(sort.run);
+    sort.expectOriginalsUntouched();
+}
+
+TEST(PlacementTest, AnotherDeviceGivesCopies) {
+    SortFixture sort(testing::otherDeviceBase());
+    sort.add("a.jpg", std::string(70000, 'a'), travel, {"a"});
+    sort.add("b.jpg", "b", travel, {"b"});
+    sort.sort();
+    for (std::size_t i = 0; i < 2; ++i) {
+        EXPECT_EQ(sort.run.files[i].link, LinkKind::copy);
+        EXPECT_NE(testing::lstatOf(sort.placed(i)).st_dev,
+                  testing::lstatOf(sort.run.files[i].original).st_dev);
+    }
+    EXPECT_EQ(lines(oldNames(sort.run))[1],
+              "Nothing was moved, renamed or deleted. This folder is on another disk, so each "
+              "file here is a copy of the original listed on its right.");
+    expectPlacedFilesMatch(sort.run);
+    sort.expectOriginalsUntouched();
+}
+
+TEST(PlacementTest, ClonesWhereHardLinksCannotGoButReflinksCan) {
+    testing::LoopVolume volume;
+    if (!volume.mounted())
+        GTEST_SKIP() << "no btrfs volume for the clone path: " << volume.reason();
+    // Two subvolumes of one btrfs: hard links between them fail, clones work.
+    const auto a = volume.path() / "a", b = volume.path() / "b";
+    const std::string make = "btrfs subvolume create '" + a.string() + "' >/dev/null && " +
+                             "btrfs subvolume create '" + b.string() + "' >/dev/null";
+    if (std::system(make.c_str()) != 0)
+        GTEST_SKIP() << "cannot create btrfs subvolumes";
+    {
+        SortFixture sort(a, b);
+        sort.add("x.jpg", std::string(100000, 'x'), travel, {"x"});
+        sort.add("Deck.key/Index.xml", "<deck/>", Category::files(FileGroup::slides), {"deck"});
+        sort.run.files[1].original = sort.sources() / "Deck.key"; // a package, placed whole
+        sort.sort();
+        EXPECT_EQ(sort.run.files[0].link, LinkKind::clone);
+        EXPECT_EQ(sort.run.files[1].link, LinkKind::clone);
+        // Clones alone keep the "link" sentence.
+        EXPECT_EQ(lines(oldNames(sort.run))[1].find("another disk"), std::string::npos);
+        expectPlacedFilesMatch(sort.run);
+        sort.expectOriginalsUntouched();
+    }
+}
+
+TEST(PlacementTest, AFileThatCannotBeReadIsSkippedAndListed) {
+    SortFixture sort(testing::otherDeviceBase());
+    sort.add("ok.jpg", "ok", travel, {"ok"});
+    sort.add("secret.jpg", "secret", travel, {"secret"});
+    FaultyFileOps fs;
+    fs.fail(Step::openRead, EACCES, "secret.jpg");
+    sort.sort(fs);
+    const SortedFile& skipped = sort.run.files[1];
+    EXPECT_EQ(skipped.link, LinkKind::skipped);
+    EXPECT_EQ(skipped.note, "Could not link or copy this file. It was left where it is.");
+    EXPECT_FALSE(testing::exists(sort.placed(1)));
+    EXPECT_EQ(sort.run.notes,
+              std::vector<std::string>{"1 file(s) could not be linked and were skipped."});
+    const std::string text = oldNames(sort.run);
+    const std::string tail =
+        "\n\nNot linked (left untouched):\n  " + skipped.original.string() + "\n";
+    ASSERT_GE(text.size(), tail.size());
+    EXPECT_EQ(text.substr(text.size() - tail.size()), tail);
+    EXPECT_EQ(RunRecord::load(FileOps::real(), sort.run.output).files[1].link, LinkKind::skipped);
+    expectPlacedFilesMatch(sort.run);
+    sort.expectOriginalsUntouched();
+}
+
+TEST(PlacementTest, OldNamesAreInFileManagerOrder) {
+    SortFixture sort;
+    for (const char* name : {"IMG_10.JPG", "IMG_9.JPG", "img_5.jpg", "banana.jpg", "Apple.jpg"})
+        sort.add(name, name, travel);
+    sort.sort(FileOps::real(), true);
+    const auto text = lines(oldNames(sort.run));
+    std::vector<std::string> listed;
+    for (std::size_t i = 3; i < text.size(); ++i)
+        listed.push_back(text[i].substr(0, text[i].find("  ←  ")));
+    EXPECT_EQ(listed,
+              (std::vector<std::string>{"Travel/Apple.jpg", "Travel/banana.jpg", "Travel/img_5.jpg",
+                                        "Travel/IMG_9.JPG", "Travel/IMG_10.JPG"}));
+    sort.expectOriginalsUntouched();
+}
+
+TEST(PlacementTest, AFolderThatCannotBeCreatedEndsTheWriteWithARecordOfPendingEntries) {
+    SortFixture sort;
+    sort.add("a.jpg", "a", food, {"a"});
+    sort.add("b.jpg", "b", travel, {"b"});
+    FaultyFileOps fs;
+    fs.fail(Step::makeFolder, EACCES, "/Travel");
+    EXPECT_THROW(sort.sort(fs), FileSystemError);
+    const SortRun record = RunRecord::load(FileOps::real(), sort.run.output);
+    for (const auto& file : record.files)
+        EXPECT_EQ(file.link, LinkKind::pending);
+    EXPECT_FALSE(testing::exists(sort.run.output / Organizer::oldNamesFile));
+    sort.expectOriginalsUntouched();
+}
+
+// A destination that already exists counts as placed only when it is the original itself;
+// anything else there keeps its place and the file takes the next free name.
+TEST(PlacementTest, ATakenDestinationIsNeverReportedAsPlaced) {
+    TempDir dir;
+    testing::writeText(dir / "src/a.jpg", "original");
+    testing::writeText(dir / "out/a.jpg", "someone else's");
+    const auto placed = Organizer::placeOne(dir / "src/a.jpg", dir / "out/a.jpg");
+    EXPECT_EQ(placed.link, LinkKind::hardLink);
+    EXPECT_EQ(placed.destination, dir / "out/a-2.jpg");
+    EXPECT_EQ(testing::readText(dir / "out/a.jpg"), "someone else's");
+    EXPECT_EQ(testing::lstatOf(dir / "out/a-2.jpg").st_ino,
+              testing::lstatOf(dir / "src/a.jpg").st_ino);
+
+    // Placing the same original again finds itself there.
+    const auto again = Organizer::placeOne(dir / "src/a.jpg", dir / "out/a-2.jpg");
+    EXPECT_EQ(again.link, LinkKind::hardLink);
+    EXPECT_EQ(again.destination, dir / "out/a-2.jpg");
+
+    // Also for copies, and with the keep-names form of the next name.
+    TempDir other(testing::otherDeviceBase());
+    testing::writeText(other / "b.jpg", "other device");
+    testing::writeText(dir / "out/b.jpg", "taken");
+    const auto copied =
+        Organizer::placeOne(other / "b.jpg", dir / "out/b.jpg", FileOps::real(), true);
+    EXPECT_EQ(copied.link, LinkKind::copy);
+    EXPECT_EQ(copied.destination, dir / "out/b 2.jpg");
+    EXPECT_EQ(testing::readText(dir / "out/b 2.jpg"), "other device");
+}
+
+TEST(PlacementTest, TwoEntriesWithOnePathBothLandAndTheRecordSaysWhere) {
+    SortFixture sort;
+    sort.add("x/a.jpg", "first", travel);
+    sort.add("y/a.jpg", "second", travel);
+    Organizer::assignNames(sort.run.files, true);
+    sort.run.files[1].relativePath = sort.run.files[0].relativePath; // as a bad record might
+    Organizer::write(sort.run);
+    EXPECT_EQ(sort.run.files[0].relativePath, "Travel/a.jpg");
+    EXPECT_EQ(sort.run.files[1].relativePath, "Travel/a-2.jpg");
+    expectPlacedFilesMatch(sort.run);
+    EXPECT_EQ(RunRecord::load(FileOps::real(), sort.run.output).files[1].relativePath,
+              "Travel/a-2.jpg");
+}
+
+TEST(PlacementTest, APathOutsideTheOutputIsNeverWritten) {
+    SortFixture sort;
+    sort.add("a.jpg", "a", travel);
+    sort.run.files[0].relativePath = "../escaped.jpg";
+    Organizer::write(sort.run);
+    EXPECT_EQ(sort.run.files[0].link, LinkKind::skipped);
+    EXPECT_FALSE(testing::exists(sort.run.output.parent_path() / "escaped.jpg"));
+}
+
+// A copy that fails part-way (the disk is full) leaves no truncated file that looks sorted.
+TEST(PlacementTest, ACopyThatFailsPartWayIsRemovedAndSkipped) {
+    struct Case {
+        const char* name;
+        Step step;
+        int letThrough;
+    };
+    for (const Case c :
+         {Case{"after the first chunk", Step::copyChunk, 1},
+          Case{"at the first chunk", Step::copyChunk, 0}, Case{"when closing", Step::close, 0}}) {
+        SCOPED_TRACE(c.name);
+        SortFixture sort(testing::otherDeviceBase());
+        sort.add("a.jpg", "a", travel, {"a"});
+        sort.add("b.jpg", std::string(300000, 'b'), travel, {"b"});
+        FaultyFileOps fs;
+        fs.fail(c.step, ENOSPC, "Travel_02_b.jpg", c.letThrough);
+        sort.sort(fs);
+        EXPECT_EQ(sort.run.files[0].link, LinkKind::copy);
+        EXPECT_EQ(sort.run.files[1].link, LinkKind::skipped);
+        EXPECT_FALSE(testing::exists(sort.placed(1)));
+        EXPECT_EQ(sort.run.notes.size(), 1u);
+        expectPlacedFilesMatch(sort.run);
+        sort.expectOriginalsUntouched();
+    }
+}
+
+// Two sorts in the same minute never share a folder.
+TEST(PlacementTest, AnOutputFolderThatExistsTakesTheNextNumber) {
+    SortFixture first;
+    first.add("a.jpg", "a", travel, {"a"});
+    first.sort();
+    const std::string firstRecord = testing::readText(first.run.output / Organizer::manifestFile);
+
+    SortRun second = first.run;
+    second.notes.clear();
+    for (auto& file : second.files)
+        file.link = LinkKind::pending;
+    Organizer::write(second);
+    EXPECT_EQ(second.output, first.run.output.parent_path() / "2024-05-01 12.00 (2)");
+    EXPECT_EQ(testing::readText(first.run.output / Organizer::manifestFile), firstRecord);
+    EXPECT_EQ(RunRecord::load(FileOps::real(), second.output).output, second.output);
+
+    SortRun third = second;
+    Organizer::write(third);
+    EXPECT_EQ(third.output, first.run.output.parent_path() / "2024-05-01 12.00 (3)");
+}
+
+// The record and the list are replaced whole or not at all.
+TEST(PlacementTest, RecordAndListAreWrittenAtomically) {
+    SortFixture sort;
+    sort.add("a.jpg", "a", travel, {"a"});
+    FaultyFileOps fs;
+    fs.fail(Step::write, ENOSPC, "quorrel.json", 1); // the final record
+    EXPECT_THROW(sort.sort(fs), FileSystemError);
+    const SortRun record = RunRecord::load(FileOps::real(), sort.run.output);
+    EXPECT_EQ(record.files[0].link, LinkKind::pending);
+    EXPECT_EQ(entriesAtTop(sort.run.output), 2u); // the record and the list, no temporaries
+
+    SortFixture again;
+    again.add("a.jpg", "a", travel, {"a"});
+    FaultyFileOps listFails;
+    listFails.fail(Step::replace, EIO, "old names.txt");
+    EXPECT_THROW(again.sort(listFails), FileSystemError);
+    EXPECT_FALSE(testing::exists(again.run.output / Organizer::oldNamesFile));
+    EXPECT_EQ(entriesAtTop(again.run.output), 1u);
+}
+
+} // namespace
+} // namespace quorrel
