@@ -146,11 +146,12 @@ SortedFile refile(SortRun& run, std::int64_t fileID, const Category& target, Fil
     moved.category = target;
     moved.relativePath = folder + "/" + name;
     const fs::path destination = run.output / checkedPath(moved);
+    const bool placed = entry.link != LinkKind::skipped;
+    const fs::path source = placed ? run.output / checkedPath(entry) : fs::path();
 
     FileSystem::check(FileSystem::createFolders(ops, destination.parent_path()),
                       "create the folder", destination.parent_path());
-    if (entry.link != LinkKind::skipped) {
-        const fs::path source = run.output / checkedPath(entry);
+    if (placed) {
         FileSystem::check(ops.move(source, destination), "move", source);
         removeIfEmpty(ops, source.parent_path());
     }
