@@ -16,6 +16,7 @@
 #include <numbers>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <unistd.h>
@@ -113,8 +114,10 @@ inline RgbaImage textImage(const std::string& text, int pixelSize, int margin = 
 }
 
 // A 32-bit float PCM WAV file; `channels[c][i]` is sample i of channel c.
+// `title` and `artist` go into a LIST/INFO chunk (INAM, IART) when not empty.
 inline void writeWav(const std::filesystem::path& file, int sampleRate,
-                     const std::vector<std::vector<float>>& channels) {
+                     const std::vector<std::vector<float>>& channels, const std::string& title = {},
+                     const std::string& artist = {}) {
     const std::uint16_t count = static_cast<std::uint16_t>(channels.size());
     const std::uint32_t frames =
         channels.empty() ? 0 : static_cast<std::uint32_t>(channels[0].size());
@@ -126,8 +129,28 @@ inline void writeWav(const std::filesystem::path& file, int sampleRate,
     auto u16 = [&](std::uint16_t v) {
         out.append(reinterpret_cast<const char*>(&v), 2);
     };
+    std::string info;
+    for (const auto& [id, text] : {std::pair<const char*, std::string>{"INAM", title},
+                                   std::pair<const char*, std::string>{"IART", artist}}) {
+        if (text.empty())
+            continue;
+        std::string value = text + '\0';
+        if (value.size() % 2)
+            value += '\0';
+        const std::uint32_t size = static_cast<std::uint32_t>(text.size() + 1);
+        info += id;
+        info.append(reinterpret_cast<const char*>(&size), 4);
+        info += value;
+    }
+    std::string list;
+    if (!info.empty()) {
+        const std::uint32_t size = static_cast<std::uint32_t>(info.size() + 4);
+        list = "LIST";
+        list.append(reinterpret_cast<const char*>(&size), 4);
+        list += "INFO" + info;
+    }
     out += "RIFF";
-    u32(36 + dataBytes);
+    u32(static_cast<std::uint32_t>(36 + list.size()) + dataBytes);
     out += "WAVEfmt ";
     u32(16);
     u16(3); // IEEE float
@@ -136,6 +159,7 @@ inline void writeWav(const std::filesystem::path& file, int sampleRate,
     u32(static_cast<std::uint32_t>(sampleRate) * count * 4);
     u16(static_cast<std::uint16_t>(count * 4));
     u16(32);
+    out += list;
     out += "data";
     u32(dataBytes);
     for (std::uint32_t i = 0; i < frames; ++i)
