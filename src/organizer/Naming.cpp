@@ -2,6 +2,7 @@
 
 #include "catalogue/Slug.h"
 #include "organizer/FolderName.h"
+#include "organizer/History.h"
 #include "platform/TextFold.h"
 #include "platform/Unicode.h"
 
@@ -62,14 +63,6 @@ std::optional<fs::path> volumeTop(const fs::path& path, FileOps& ops) {
     if (!top.has_relative_path())
         return std::nullopt; // the root folder's own volume is the system's, not a volume
     return top;
-}
-
-// Two places on one device; a place that cannot be examined counts as being on the same one.
-bool onSameDevice(const fs::path& a, const fs::path& b, FileOps& ops) {
-    FileStatus sa, sb;
-    if (ops.status(a, sa, true) != 0 || ops.status(b, sb, true) != 0)
-        return true;
-    return sa.device == sb.device;
 }
 
 // The names already given in each output folder, keyed by the folder's lower-cased component,
@@ -140,7 +133,7 @@ fs::path outputRoot(const std::vector<fs::path>& sources, Date date, const fs::p
         root = *base;
     } else {
         root = home / defaultFolder;
-        if (!sources.empty() && !onSameDevice(sources.front(), home, ops)) {
+        if (!sources.empty() && !sameDevice(sources.front(), home, ops)) {
             if (const auto top = volumeTop(sources.front(), ops)) {
                 VolumeStatus volume;
                 if (ops.volumeStatus(*top, volume) == 0 && volume.writable && !volume.readOnly)
