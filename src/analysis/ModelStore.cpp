@@ -1,11 +1,11 @@
 #include "analysis/ModelStore.h"
 
 #include "analysis/ModelStoreError.h"
+#include "platform/ClipCompiler.h"
 #include "platform/Digest.h"
 #include "platform/FileSystem.h"
 #include "platform/Unicode.h"
 
-#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -24,9 +24,8 @@ constexpr std::size_t chunkSize = 4 * 1024 * 1024;
 constexpr std::string_view markerPrefix = ".quorrel-verified";
 
 ModelCompiler defaultCompiler() {
-    return [](const fs::path& package, std::string_view, const fs::path&) {
-        throw Error("The model package " + package.filename().string() +
-                    " cannot be compiled: no model compiler is available.");
+    return [](const fs::path& package, const fs::path& folder) {
+        (void)ClipCompiler::compilePackage(package, folder);
     };
 }
 
@@ -337,33 +336,18 @@ void ModelStore::compileModels(const fs::path& folder, bool replacing) const {
     std::vector<FolderEntry> entries;
     if (FileOps::real().listFolder(folder, entries) != 0)
         return;
-    static std::atomic<unsigned> counter{0};
     for (const FolderEntry& entry : entries) {
         const fs::path package = folder / entry.name;
         if (package.extension() != ".mlpackage")
             continue;
-        const std::string base = package.stem().string();
-        for (std::string_view tower : {"image", "text"}) {
-            const fs::path target = folder / (base + "-" + std::string(tower) + ".mlmodelc");
+        bool missing = false;
+        for (const fs::path& target : ClipCompiler::targets(package, folder)) {
             if (replacing)
                 (void)FileSystem::removeItem(FileOps::real(), target);
-            if (isThere(target))
-                continue;
-            fs::path building = target;
-            building += ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
-            (void)FileSystem::removeItem(FileOps::real(), building);
-            try {
-                m_compiler(package, tower, building);
-            } catch (...) {
-                (void)FileSystem::removeItem(FileOps::real(), building);
-                throw;
-            }
-            if (::rename(building.c_str(), target.c_str()) != 0) {
-                const int error = errno;
-                (void)FileSystem::removeItem(FileOps::real(), building);
-                throw FileSystemError(error, "move", building);
-            }
+            missing = missing || !isThere(target);
         }
+        if (missing)
+            m_compiler(package, folder);
     }
 }
 

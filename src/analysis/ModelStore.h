@@ -22,12 +22,11 @@ std::string_view toString(ComputeUnits units); // "cpuOnly"
 // The scheduling class of a group of tasks.
 enum class TaskPriority { background, utility, medium, high };
 
-// Compiles one tower ("image" or "text") of a model package folder (holding "config.json" and
-// "model.safetensors") into a new compiled model folder at `target`, which does not exist yet.
-// Throws on failure.
+// Compiles a model package folder (holding "config.json" and "model.safetensors") into the
+// compiled models of its towers that are missing from `folder`, each written beside its target
+// and moved into place; a compiled model already there is left as it is. Throws on failure.
 using ModelCompiler =
-    std::function<void(const std::filesystem::path& package, std::string_view tower,
-                       const std::filesystem::path& target)>;
+    std::function<void(const std::filesystem::path& package, const std::filesystem::path& folder)>;
 
 // The one object that knows where the downloaded models live and whether each component is
 // installed. Layout under `root`: one folder per component (`ModelComponent::folder`, shared by
@@ -116,8 +115,8 @@ public:
                   std::stop_token stop = {}) const;
     // Compiles each "<base>.mlpackage" in the folder to "<base>-image.mlmodelc" and
     // "<base>-text.mlmodelc". With `replacing`, existing compiled models are removed first;
-    // otherwise an existing one is kept. Each compiled model is built beside its target and
-    // moved into place. A folder that cannot be listed holds nothing to compile.
+    // otherwise an existing one is kept. A folder that cannot be listed holds nothing to
+    // compile.
     void compileModels(const std::filesystem::path& folder, bool replacing) const;
 
 private:

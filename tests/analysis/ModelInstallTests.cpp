@@ -22,20 +22,25 @@ using Report = std::pair<std::int64_t, std::int64_t>;
 struct Install {
     TempFolder root;
     RecordedWaits waits;
-    std::vector<std::string> compiled; // "<package name> <tower> <target name>"
+    std::vector<std::string> compiled; // "<package name> <tower>"
     std::vector<Report> reports;
     bool failCompile = false;
 
     ModelStore store(const ModelManifest& manifest) {
-        return ModelStore(
-            manifest, root.path(), waits.settings(),
-            [this](const fs::path& package, std::string_view tower, const fs::path& target) {
-                if (failCompile)
-                    throw Error("compile failed");
-                compiled.push_back(package.filename().string() + " " + std::string(tower));
-                fs::create_directories(target);
-                writeFile(target / "model.json", std::string(tower));
-            });
+        // Writes each missing tower as a folder holding its name, like the real compiler.
+        return ModelStore(manifest, root.path(), waits.settings(),
+                          [this](const fs::path& package, const fs::path& folder) {
+                              if (failCompile)
+                                  throw Error("compile failed");
+                              for (std::string tower : {"image", "text"}) {
+                                  const fs::path target = folder / (package.stem().string() + "-" +
+                                                                    tower + ".mlmodelc");
+                                  if (fs::exists(target))
+                                      continue;
+                                  compiled.push_back(package.filename().string() + " " + tower);
+                                  writeFile(target / "model.json", tower);
+                              }
+                          });
     }
     void run(const ModelManifest& manifest, const std::vector<ModelComponent>& list) {
         store(manifest).install(list, [this](std::int64_t done, std::int64_t total) {
@@ -215,6 +220,33 @@ TEST(ModelInstall, RefusesAComponentWhosePathsLeaveItsFolder) {
     EXPECT_THROW(install.run(manifest, manifest.components), DecodingError);
     EXPECT_TRUE(server.requests().empty());
     EXPECT_FALSE(fs::exists(install.root.path().parent_path() / "outside.txt"));
+}
+
+// The whole road with the real compiler: the tiny reference checkpoint is served like the hub,
+// and the component ends with both compiled towers beside its package and its marker.
+TEST(ModelInstall, InstallsAndCompilesARealPackage) {
+    const fs::path fixtures = fs::path(QUORREL_FIXTURES_DIR) / "clip";
+    const std::string tinyConfig = readBytes(fixtures / "tiny.mlpackage" / "config.json");
+    const std::string tinyWeights = readBytes(fixtures / "tiny.mlpackage" / "model.safetensors");
+    const std::string vocab = readBytes(fixtures / "tokenizer" / "vocab.json");
+    const std::string merges = readBytes(fixtures / "tokenizer" / "merges.txt");
+    TestHttpServer server({Reply{.body = tinyConfig}, Reply{.body = tinyWeights},
+                           Reply{.body = vocab}, Reply{.body = merges}});
+    ModelManifest manifest;
+    ModelComponent tokenizer{"clip-tokenizer", "Tokenizer", "clip-tokenizer", false, {}, {}, {}};
+    tokenizer.files = {test::fileFor("clip-tokenizer/vocab.json", vocab, server.url("/v")),
+                       test::fileFor("clip-tokenizer/merges.txt", merges, server.url("/m"))};
+    manifest.components = {clipComponent(server, tinyConfig, tinyWeights), tokenizer};
+
+    TempFolder root;
+    RecordedWaits waits;
+    ModelStore store(manifest, root.path(), waits.settings());
+    store.install(manifest.startComponents(), {});
+
+    EXPECT_TRUE(store.canStart());
+    EXPECT_TRUE(fs::exists(root.path() / "clip" / "CLIP-image.mlmodelc" / "model.json"));
+    EXPECT_TRUE(fs::exists(root.path() / "clip" / "CLIP-text.mlmodelc" / "model.json"));
+    EXPECT_EQ(store.folder("clip-tokenizer"), root.path() / "clip-tokenizer");
 }
 
 } // namespace
