@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
+#include <thread>
+#include <vector>
 
 namespace quorrel {
 namespace {
@@ -91,6 +94,36 @@ TEST(Pass1Watch, DefaultClockIsMonotonic) {
     watch.beginStep(1, "decode");
     watch.endItem(1);
     EXPECT_GE(watch.totals()["decode"].seconds, 0.0);
+}
+
+// Analysis tasks, watchdogs and the sort task use one watch at the same time.
+TEST(Pass1Watch, ConcurrentUseKeepsEveryCount) {
+    std::atomic<std::int64_t> ticks{0};
+    Pass1Watch watch(
+        [&ticks] { return Pass1Watch::TimePoint(std::chrono::milliseconds(++ticks)); });
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&watch, t] {
+            for (int i = 0; i < 500; ++i) {
+                std::int64_t id = t * 1000 + i;
+                watch.beginStep(id, "decode");
+                watch.beginStep(id, "clip");
+                if (watch.current(id))
+                    (void)watch.nowSummary();
+                watch.switchOff(t % 2 ? "clip" : "text");
+                watch.endItem(id);
+                (void)watch.report();
+            }
+        });
+    for (auto& thread : threads)
+        thread.join();
+    auto totals = watch.totals();
+    EXPECT_EQ(totals["decode"].count, 2000);
+    EXPECT_EQ(totals["clip"].count, 2000);
+    EXPECT_GT(totals["clip"].seconds, 0.0);
+    EXPECT_EQ(watch.nowSummary(), "nothing");
+    EXPECT_TRUE(watch.isOff("clip"));
+    EXPECT_TRUE(watch.isOff("text"));
 }
 
 TEST(Box, HoldsOneValueBehindOneReference) {
