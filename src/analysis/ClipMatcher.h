@@ -1,0 +1,117 @@
+#pragma once
+
+#include "analysis/CLIPTokenizer.h"
+#include "catalogue/Theme.h"
+#include "platform/ModelRuntime.h"
+#include "platform/RgbaImage.h"
+
+#include <atomic>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+namespace quorrel {
+
+// Runs the two CLIP encoders and scores an image vector against the prompt vectors of every
+// photo theme and of user-named custom folders. Text vectors are cached for the matcher's life,
+// starting from the shipped theme embeddings ("clip-themes.json").
+//
+// One matcher is shared by every analysis thread of an engine: all members may be called from
+// several threads at once. The text cache is guarded by one lock that is never held while an
+// encoder runs; the encoders themselves are re-entrant. `folderThreshold` is atomic.
+class ClipMatcher {
+public:
+    using Vector = std::vector<float>;
+    using Embeddings = std::unordered_map<std::string, Vector>;
+
+    struct ThemeScore {
+        Theme theme = Theme::other;
+        float score = 0.0f;
+        bool operator==(const ThemeScore&) const = default;
+    };
+    struct FolderScore {
+        std::string name;
+        float score = 0.0f;
+        bool operator==(const FolderScore&) const = default;
+    };
+
+    static constexpr float defaultFolderThreshold = 0.18f;
+
+    // Loads the compiled image encoder and, when given, the text encoder, then embeds every
+    // theme prompt (from `themes` when it holds it, else with the text encoder). Throws the
+    // loading error of a model, or CorruptFileError when the image encoder has no image input
+    // or a theme is left without any prompt vector.
+    ClipMatcher(const std::filesystem::path& imageModelURL,
+                const std::optional<std::filesystem::path>& textModelURL,
+                std::shared_ptr<const CLIPTokenizer> tokenizer, Embeddings themes);
+
+    // A cached vector as stored, else the text encoder's normalised vector (then cached).
+    // Throws ModelStoreError::missing("CLIP text encoder") without a text encoder, or the
+    // encoder's error.
+    Vector embed(std::string_view text) const;
+    // The image encoder's normalised vector of the picture, centre-cropped to the encoder's
+    // size. Throws the preparation or prediction error.
+    Vector embed(const RgbaImage& image) const;
+
+    // The best of the ten scored themes (never Theme::other); ties go to the earlier theme.
+    ThemeScore bestTheme(const Vector& embedding) const;
+    // (Theme::other, 0) when the image cannot be embedded.
+    ThemeScore bestTheme(const RgbaImage& image) const;
+    // The ten scored themes, highest first; equal scores keep the taxonomy order.
+    std::vector<ThemeScore> themeScores(const Vector& embedding) const;
+
+    // The best folder (ties to the earlier name) when its score reaches folderThreshold.
+    std::optional<FolderScore> bestFolder(const Vector& embedding,
+                                          const std::vector<std::string>& folders) const;
+    std::optional<FolderScore> bestFolder(const RgbaImage& image,
+                                          const std::vector<std::string>& folders) const;
+
+    // Every theme prompt to its vector; the first failure is thrown.
+    Embeddings themePromptEmbeddings() const;
+
+    float folderThreshold() const { return m_folderThreshold.load(std::memory_order_relaxed); }
+    void setFolderThreshold(float threshold) {
+        m_folderThreshold.store(threshold, std::memory_order_relaxed);
+    }
+
+    const std::string& imageInput() const { return m_imageInput; }
+    std::pair<double, double> imageSize() const { return m_imageSize; }
+    const std::optional<std::string>& textInput() const { return m_textInput; }
+    bool hasTextModel() const { return m_textModel != nullptr; }
+
+    // "a photo of <name>", "<name>", "a picture related to <name>".
+    static std::vector<std::string> folderPrompts(const std::string& name);
+    // Divided by its length unless that is 0.
+    static Vector normalize(Vector vector);
+    // The dot product of equal-length vectors, summed in order; -1 for different lengths.
+    static float cosine(const Vector& a, const Vector& b);
+    // The first multi-array among a prediction's outputs, as floats; empty without one.
+    static Vector floats(const FeatureMap& outputs);
+
+private:
+    static std::shared_ptr<const CompiledModel> loadModel(const std::filesystem::path& url);
+    // Every scored theme with its score, in taxonomy order.
+    std::vector<ThemeScore> scoresInOrder(const Vector& embedding) const;
+    // The normalised sum of the folder's prompt vectors; prompts that cannot be embedded and
+    // vectors whose length differs from the first one's are left out. Empty without any.
+    Vector folderEmbedding(const std::string& name) const;
+
+    std::shared_ptr<const CompiledModel> m_imageModel;
+    std::shared_ptr<const CompiledModel> m_textModel;
+    std::shared_ptr<const CLIPTokenizer> m_tokenizer;
+    std::string m_imageInput;
+    std::pair<double, double> m_imageSize{0.0, 0.0};
+    std::optional<std::string> m_textInput;
+    mutable Embeddings m_textCache; // guarded by m_lock
+    mutable std::mutex m_lock;
+    std::vector<std::pair<Theme, std::vector<Vector>>> m_themeEmbeddings;
+    std::atomic<float> m_folderThreshold{defaultFolderThreshold};
+};
+
+} // namespace quorrel
