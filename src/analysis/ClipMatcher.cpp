@@ -89,18 +89,25 @@ ClipMatcher::Vector ClipMatcher::embed(std::string_view text) const {
     if (!m_textModel || !m_textInput) {
         throw ModelStoreError::missing("CLIP text encoder");
     }
-    MultiArray ids;
-    ids.type = ArrayType::int32;
-    ids.shape = {1, CLIPTokenizer::contextLength};
-    ids.ints = m_tokenizer->encode(text);
-    FeatureMap inputs;
-    inputs.emplace(*m_textInput, std::move(ids));
-    Vector vector = normalize(floats(m_textModel->predict(inputs)));
+    Vector vector = textEmbedding(*m_textModel, *m_textInput, *m_tokenizer, text);
     {
         std::lock_guard lock(m_lock);
         m_textCache.insert_or_assign(key, vector);
     }
     return vector;
+}
+
+ClipMatcher::Vector ClipMatcher::textEmbedding(const CompiledModel& textModel,
+                                               const std::string& input,
+                                               const CLIPTokenizer& tokenizer,
+                                               std::string_view text) {
+    MultiArray ids;
+    ids.type = ArrayType::int32;
+    ids.shape = {1, CLIPTokenizer::contextLength};
+    ids.ints = tokenizer.encode(text);
+    FeatureMap inputs;
+    inputs.emplace(input, std::move(ids));
+    return normalize(floats(textModel.predict(inputs)));
 }
 
 ClipMatcher::Vector ClipMatcher::embed(const RgbaImage& image) const {

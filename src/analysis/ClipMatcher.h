@@ -93,6 +93,10 @@ public:
     static float cosine(const Vector& a, const Vector& b);
     // The first multi-array among a prediction's outputs, as floats; empty without one.
     static Vector floats(const FeatureMap& outputs);
+    // The text encoder's normalised vector of a text, fed to its input `input` as 1 x 77
+    // 32-bit ids. Throws the encoder's error.
+    static Vector textEmbedding(const CompiledModel& textModel, const std::string& input,
+                                const CLIPTokenizer& tokenizer, std::string_view text);
 
 private:
     static std::shared_ptr<const CompiledModel> loadModel(const std::filesystem::path& url);

@@ -1,0 +1,88 @@
+// embed-themes TEXT_ENCODER TOKENIZER_FOLDER OUTPUT
+//
+// Writes the theme embeddings file ("clip-themes.json"): one JSON object mapping every CLIP
+// prompt of every photo theme but "Other" to its normalised text-encoder vector. TEXT_ENCODER
+// is a compiled text encoder ("...-text.mlmodelc"), TOKENIZER_FOLDER holds "vocab.json" and
+// "merges.txt". The output is written to a temporary file beside OUTPUT and renamed over it.
+
+#include "analysis/CLIPTokenizer.h"
+#include "analysis/ClipMatcher.h"
+#include "catalogue/Theme.h"
+#include "platform/ModelRuntime.h"
+
+#include <nlohmann/json.hpp>
+
+#include <charconv>
+#include <cstdio>
+#include <exception>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+
+namespace {
+
+// The float's shortest round-trip text, read back as a double: the file holds "0.0123" rather
+// than the float widened to seventeen digits.
+double shortest(float value) {
+    char text[32];
+    const auto end = std::to_chars(text, text + sizeof text, value).ptr;
+    return std::stod(std::string(text, end));
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    using namespace quorrel;
+    if (argc != 4) {
+        std::cerr << "usage: embed-themes TEXT_ENCODER TOKENIZER_FOLDER OUTPUT\n";
+        return 2;
+    }
+    try {
+        const std::filesystem::path tokenizerFolder = argv[2];
+        const CLIPTokenizer tokenizer(tokenizerFolder / "vocab.json",
+                                      tokenizerFolder / "merges.txt");
+        const auto model = CompiledModel::load(argv[1]);
+        if (model->inputs().empty()) {
+            std::cerr << "embed-themes: the model has no input\n";
+            return 1;
+        }
+        const std::string input = model->inputs().front().name;
+        nlohmann::ordered_json out = nlohmann::ordered_json::object();
+        for (const Theme theme : allThemes) {
+            if (theme == Theme::other) {
+                continue;
+            }
+            for (const std::string_view prompt : clipPrompts(theme)) {
+                nlohmann::ordered_json vector = nlohmann::ordered_json::array();
+                for (const float v : ClipMatcher::textEmbedding(*model, input, tokenizer, prompt)) {
+                    vector.push_back(shortest(v));
+                }
+                out[std::string(prompt)] = std::move(vector);
+            }
+        }
+        const std::filesystem::path output = argv[3];
+        const std::filesystem::path temporary = output.string() + ".tmp";
+        {
+            // One prompt a line.
+            std::ofstream file(temporary, std::ios::trunc);
+            file << "{";
+            bool first = true;
+            for (const auto& [prompt, vector] : out.items()) {
+                file << (first ? "\n  " : ",\n  ") << nlohmann::ordered_json(prompt).dump() << ": "
+                     << vector.dump();
+                first = false;
+            }
+            file << "\n}\n";
+            if (!file.flush()) {
+                std::cerr << "embed-themes: cannot write " << temporary << "\n";
+                return 1;
+            }
+        }
+        std::filesystem::rename(temporary, output);
+        std::cout << "embed-themes: " << out.size() << " prompts written to " << output << "\n";
+    } catch (const std::exception& error) {
+        std::cerr << "embed-themes: " << error.what() << "\n";
+        return 1;
+    }
+    return 0;
+}
