@@ -134,20 +134,35 @@ TEST(ImageMeta, CaptureDatesAreLocalAndStrict) {
               Dates::parseIso8601("2022-05-06T07:08:09Z"));
 }
 
-TEST(ImageMeta, HeifExifThroughLibheif) {
+TEST(ImageMeta, HeifAndAvifExifThroughLibheif) {
     TempDir dir;
     testing::Tags tags{{{"Exif.Photo.DateTimeOriginal", "2023:07:14 18:30:05"},
                         {"Exif.Photo.UserComment", "Screenshot"},
                         {"Exif.Image.Make", "Apple"}},
                        {}};
-    if (!testing::writeHeif(dir / "IMG_1.HEIC", 64, 48, tags))
-        GTEST_SKIP() << "libheif has no HEVC encoder here";
-    auto meta = MediaScanner::readImageMeta(dir / "IMG_1.HEIC");
-    EXPECT_EQ(meta.dateTaken, local(2023, 7, 14, 18, 30, 5));
-    EXPECT_EQ(meta.cameraMake, "Apple");
-    EXPECT_EQ(meta.userComment, "Screenshot");
-    ASSERT_TRUE(meta.pixelSize);
-    EXPECT_EQ(*meta.pixelSize, (PixelSize{64, 48}));
+    struct Case {
+        const char* name;
+        heif_compression_format format;
+    };
+    std::vector<Case> cases = {{"IMG_1.avif", heif_compression_AV1}};
+#ifndef __SANITIZE_ADDRESS__
+    // The x265 encoder that writes this fixture leaks one block, which the leak checker reports.
+    cases.push_back({"IMG_2.HEIC", heif_compression_HEVC});
+#endif
+    int written = 0;
+    for (const Case& c : cases) {
+        if (!testing::writeHeif(dir / c.name, 64, 48, tags, c.format))
+            continue;
+        ++written;
+        auto meta = MediaScanner::readImageMeta(dir / c.name);
+        EXPECT_EQ(meta.dateTaken, local(2023, 7, 14, 18, 30, 5)) << c.name;
+        EXPECT_EQ(meta.cameraMake, "Apple") << c.name;
+        EXPECT_EQ(meta.userComment, "Screenshot") << c.name;
+        ASSERT_TRUE(meta.pixelSize) << c.name;
+        EXPECT_EQ(*meta.pixelSize, (PixelSize{64, 48})) << c.name;
+    }
+    if (written == 0)
+        GTEST_SKIP() << "libheif has no encoder here";
 }
 
 } // namespace
