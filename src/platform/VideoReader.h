@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/AudioDecoder.h"
 #include "platform/Error.h"
 #include "platform/RgbaImage.h"
 
@@ -21,12 +22,8 @@ namespace quorrel {
 // current call throw Cancelled.
 class VideoReader {
 public:
-    // The file is not media FFmpeg can read.
-    class ReadError : public Error {
-    public:
-        ReadError()
-            : Error("The file couldn’t be opened because it isn’t in the correct format.") {}
-    };
+    // The file is not media FFmpeg can read (the same error as the sound reader's).
+    using ReadError = AudioDecoder::ReadError;
 
     // Throws ReadError when the file cannot be opened or its streams cannot be read.
     explicit VideoReader(const std::filesystem::path& file, std::stop_token stop = {});
