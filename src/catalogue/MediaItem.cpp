@@ -15,7 +15,7 @@ Json::Ordered MediaItem::toJson() const {
     json["url"] = Json::fileUrl(url);
     json["kind"] = std::string(rawValue(kind));
     json["size"] = size;
-    json["date"] = Dates::iso8601(date);
+    json["date"] = Json::date(date);
     json["inode"] = inode;
     json["isScreenshot"] = isScreenshot;
     json["fingerprint"] = fingerprint;
