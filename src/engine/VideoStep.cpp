@@ -1,0 +1,153 @@
+#include "engine/VideoStep.h"
+
+#include "analysis/AudioSamples.h"
+#include "analysis/Categorizer.h"
+#include "catalogue/Slug.h"
+#include "engine/StageClock.h"
+#include "engine/VisionRules.h"
+
+namespace quorrel {
+
+namespace {
+
+constexpr double frameSide = 512;
+constexpr int thumbnailSide = 256;
+constexpr double stripQuality = 0.85;
+constexpr std::size_t maxTranscriptWords = 6;
+
+} // namespace
+
+std::optional<RgbaImage> analyzeVideo(SortEnginePending& pending,
+                                      const std::vector<std::string>& customFolders,
+                                      Pass1Watch& watch, const StepAnalysers& analysers) {
+    SortedFile& file = pending.file;
+    const std::int64_t id = file.id;
+    pending.triptych.reset();
+    StageClock::Clock::time_point since = StageClock::Clock::now();
+    file.category = Category::video(VideoType::broll);
+
+    // An unreadable clip, or frames switched off: b-roll named after its file, nothing else.
+    const auto nameOnly = [&file] {
+        file.words = Slug::words(file.original.stem().string());
+    };
+    if (watch.isOff("video frames")) {
+        nameOnly();
+        return std::nullopt;
+    }
+    watch.beginStep(id, "video frames");
+    VideoFacts facts;
+    try {
+        facts = analysers.analyzeVideo(file.original, frameSide);
+    } catch (const std::exception&) {
+        nameOnly();
+        return std::nullopt;
+    }
+    StageClock::add("video frames, faces, text", since);
+    if (facts.creationDate)
+        file.date = *facts.creationDate;
+
+    SpeechResult speech; // the empty result: no speech analysed
+    if (facts.hasAudio && !watch.isOff("video sound")) {
+        watch.beginStep(id, "video sound");
+        if (!watch.isOff("video sound")) {
+            std::optional<std::vector<float>> samples;
+            try {
+                samples = analysers.audioSamples(file.original, VideoAnalyzer::speechWindow);
+            } catch (const std::exception&) {
+                samples.reset();
+            }
+            if (samples) {
+                StageClock::add("audio decode", since);
+                try {
+                    speech = analysers.detectSpeech(*samples);
+                } catch (const std::exception&) {
+                    speech = SpeechResult();
+                }
+                StageClock::add("speech", since);
+            }
+        }
+    }
+
+    VideoHints hints;
+    hints.hasSpeech = speech.hasSpeech;
+    hints.transcript = speech.text;
+    hints.language = speech.language;
+    hints.framesWithFace = facts.framesWithFace;
+    hints.largestFace = VideoHints::finiteShare(facts.largestFace);
+    hints.screenText = facts.screenText;
+    file.hints = hints;
+
+    const RgbaImage* frame =
+        facts.frames.empty() ? nullptr : &facts.frames[facts.frames.size() / 2];
+    std::optional<RgbaImage> thumbnail;
+    if (frame) {
+        try {
+            thumbnail = analysers.scaled(*frame, thumbnailSide);
+        } catch (const std::exception&) {
+            thumbnail.reset();
+        }
+    }
+
+    const VideoType type =
+        Categorizer::confidentSpeechType(hints).value_or(Categorizer::fallbackVideoType(hints));
+
+    // The middle frame is embedded once, under its own step, for the classifier's words and the
+    // custom folders both; a hung image encoder thus switches off "clip", not "vision".
+    const bool wordsFromFrame = hints.transcript.empty() && !watch.isOff("vision");
+    std::optional<ClipMatcher::Vector> embedding;
+    if (frame && analysers.hasClip() && (wordsFromFrame || !customFolders.empty()) &&
+        !watch.isOff("clip")) {
+        watch.beginStep(id, "clip");
+        try {
+            embedding = analysers.embed(*frame);
+            if (embedding->empty())
+                embedding.reset();
+        } catch (const std::exception&) {
+            embedding.reset();
+        }
+    }
+
+    watch.beginStep(id, "vision");
+    std::vector<std::string> words;
+    if (!hints.transcript.empty()) {
+        words = Slug::words(hints.transcript);
+        if (words.size() > maxTranscriptWords)
+            words.resize(maxTranscriptWords);
+    } else if (frame && !watch.isOff("vision")) {
+        try {
+            words = VisionRules::visionWords(
+                analysers.classify(*frame, embedding ? &*embedding : nullptr));
+        } catch (const std::exception&) {
+            words.clear();
+        }
+    }
+
+    Label label;
+    label.category = std::string(rawValue(type));
+    label.words = words;
+    label.source = Label::Source::rule;
+    file.category = Category::video(type);
+    file.words = std::move(words);
+    file.label = std::move(label);
+
+    // CLIP never gives a video a theme, only a custom folder; the label keeps the video type.
+    if (!customFolders.empty() && embedding) {
+        try {
+            if (std::optional<std::string> name = analysers.bestFolder(*embedding, customFolders))
+                file.category = Category::custom(std::move(*name));
+        } catch (const std::exception&) {
+            // The video type stays.
+        }
+    }
+
+    if (facts.triptych) {
+        try {
+            pending.triptych = analysers.jpegData(*facts.triptych, stripQuality);
+        } catch (const std::exception&) {
+            pending.triptych.reset();
+        }
+    }
+    return thumbnail;
+}
+
+} // namespace quorrel
