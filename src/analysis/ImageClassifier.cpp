@@ -1,13 +1,17 @@
 #include "analysis/ImageClassifier.h"
 
 #include "analysis/VideoVision.h"
+#include "catalogue/Diag.h"
 #include "catalogue/Json.h"
 #include "platform/CorruptFileError.h"
 #include "platform/Resources.h"
 #include "platform/TextRecognizer.h"
 
 #include <algorithm>
+#include <cctype>
+#include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <fstream>
 #include <numeric>
 #include <sstream>
@@ -215,10 +219,19 @@ ImageClassifier::Sight ImageClassifier::look(const RgbaImage& image) {
 }
 
 std::shared_ptr<const std::vector<ClipMatcher::Vector>> ImageClassifier::labelVectors() const {
+    const std::lock_guard guard(m_lock);
+    return m_labelVectors;
+}
+
+bool ImageClassifier::isPrepared() const {
+    return labelVectors() != nullptr;
+}
+
+bool ImageClassifier::prepare() const {
     {
         const std::lock_guard guard(m_lock);
         if (m_labelVectors || m_labelVectorsFailed || !m_clip || m_labels.empty())
-            return m_labelVectors;
+            return m_labelVectors != nullptr;
     }
     // The text encoder runs outside the lock; two first callers may both compute, and the
     // first to finish is kept.
@@ -240,15 +253,30 @@ std::shared_ptr<const std::vector<ClipMatcher::Vector>> ImageClassifier::labelVe
         else
             m_labelVectorsFailed = true;
     }
-    return m_labelVectors;
+    return m_labelVectors != nullptr;
 }
 
-bool ImageClassifier::prepare() const {
+std::shared_ptr<const ImageClassifier>
+ImageClassifier::make(std::shared_ptr<const ClipMatcher> clip) {
+    if (!clip)
+        return std::make_shared<const ImageClassifier>();
+    std::shared_ptr<const ImageClassifier> classifier;
     try {
-        return labelVectors() != nullptr;
-    } catch (const std::exception&) {
-        return false;
+        classifier = std::make_shared<const ImageClassifier>(clip, shippedLabels());
+    } catch (const std::exception& error) {
+        Diag::log(std::string("models: label table unusable · ") + error.what());
+        return std::make_shared<const ImageClassifier>();
     }
+    const auto start = std::chrono::steady_clock::now();
+    const bool ready = classifier->prepare();
+    char seconds[32];
+    std::snprintf(seconds, sizeof seconds, "%.1f",
+                  std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    Diag::log(ready ? "models: " + std::to_string(classifier->m_labels.size()) +
+                          " classifier labels embedded in " + seconds + " s"
+                    : std::string("models: classifier labels could not be embedded · faces and "
+                                  "text only"));
+    return classifier;
 }
 
 std::vector<Observation> ImageClassifier::classify(const RgbaImage& image,

@@ -20,10 +20,11 @@ namespace quorrel {
 // With a CLIP matcher, classification is zero-shot over the shipped label table
 // ("vision-labels.json"): the picture's CLIP vector (computed by the caller, so the image
 // encoder runs once per picture) is compared with one prompt vector per identifier. The prompt
-// vectors come from the matcher's text cache or text encoder, once per classifier, on first use
-// or in `prepare()`. Without a matcher, or without a picture vector, a cheap heuristic says only
-// what it can see: faces give the person identifiers, dense text gives the text identifiers,
-// anything else gives nothing.
+// vectors come from the matcher's text cache or text encoder, once per classifier, in
+// `prepare()` (slow with the text encoder: call it while the engine loads, never inside a
+// watched step). Without a matcher, before `prepare`, or without a picture vector, a cheap
+// heuristic says only what it can see: faces give the person identifiers, dense text gives the
+// text identifiers, anything else gives nothing.
 //
 // One classifier is shared by every analysis thread: `classify` and `prepare` may be called
 // from several threads at once. One lock guards the prompt vectors and is never held while the
@@ -51,16 +52,25 @@ public:
 
     // The heuristic only.
     ImageClassifier();
-    // Zero-shot over `labels` with `clip` (may be null: the heuristic only).
+    // Zero-shot over `labels` with `clip` (may be null: the heuristic only) once prepared.
+    // Throws CorruptFileError when an identifier is listed twice, a parent is unknown or an
+    // identifier is its own ancestor.
     ImageClassifier(std::shared_ptr<const ClipMatcher> clip, std::vector<Entry> labels);
+
+    // The classifier an engine uses: with `clip`, zero-shot over the shipped label table,
+    // prepared (slow, see above); a missing or broken table is logged and gives the heuristic.
+    // Without `clip`, the heuristic. Never throws.
+    static std::shared_ptr<const ImageClassifier> make(std::shared_ptr<const ClipMatcher> clip);
 
     // `embedding` is the picture's CLIP vector when the caller has one. Never throws.
     std::vector<Observation> classify(const RgbaImage& image,
                                       const ClipMatcher::Vector* embedding = nullptr) const;
 
-    // Embeds every label prompt now (otherwise the first zero-shot classification does). True
-    // when zero-shot classification is available afterwards. Never throws.
+    // Embeds every label prompt (a prompt that cannot be embedded leaves its identifier out);
+    // a second call does nothing. True when zero-shot classification is available afterwards.
+    // Never throws.
     bool prepare() const;
+    bool isPrepared() const;
 
     // The shipped label table "vision-labels.json" from the resources. Throws ResourceError
     // when it is missing, CorruptFileError when it does not decode or a parent is unknown.
@@ -88,7 +98,7 @@ public:
     static Sight look(const RgbaImage& image);
 
 private:
-    // The prompt vectors, embedding them on first use; null when they cannot be had.
+    // The prompt vectors once prepared, else null.
     std::shared_ptr<const std::vector<ClipMatcher::Vector>> labelVectors() const;
 
     std::shared_ptr<const ClipMatcher> m_clip;

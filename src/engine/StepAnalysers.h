@@ -54,7 +54,8 @@ struct StepAnalysers {
     bool hasClip() const { return static_cast<bool>(embed); }
 
     // The real analysers: CLIP through `clip` when given (else none), classification through
-    // `classifier` (the heuristic-only classifier when null).
+    // `classifier` (the heuristic-only classifier when null). Build them once per engine, with
+    // `ImageClassifier::make(clip)` as the classifier (slow: it embeds the label prompts).
     static StepAnalysers builtIn(std::shared_ptr<const ClipMatcher> clip,
                                  std::shared_ptr<const ImageClassifier> classifier);
 };
