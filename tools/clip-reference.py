@@ -138,7 +138,7 @@ def activation(name):
 
 def encoder_layer(x, w, prefix, cfg, causal):
     """Pre-norm transformer block: x + attention(norm1(x)), then x + mlp(norm2(x))."""
-    n, d = x.shape[-2], x.shape[-1]
+    n, d = x.shape[-2], cfg["hidden_size"]
     heads = cfg["num_attention_heads"]
     hd = d // heads
     eps = cfg["layer_norm_eps"]
@@ -155,7 +155,8 @@ def encoder_layer(x, w, prefix, cfg, causal):
     q, k, v = split(q), split(k), split(v)
     scores = q @ k.transpose(-1, -2)
     if causal:
-        mask = torch.triu(torch.ones(n, n, dtype=torch.bool), diagonal=1)
+        position = torch.arange(n)
+        mask = position[None, :] > position[:, None]
         scores = scores.masked_fill(mask, float("-inf"))
     attended = torch.softmax(scores, dim=-1) @ v
     attended = attended.transpose(-3, -2).reshape(*x.shape[:-1], d)
