@@ -2,6 +2,7 @@
 
 #include "analysis/CLIPTokenizer.h"
 #include "analysis/ClipMatcher.h"
+#include "analysis/ImageClassifier.h"
 #include "analysis/ModelStore.h"
 #include "analysis/ModelStoreError.h"
 #include "platform/FileSystem.h"
@@ -61,6 +62,7 @@ void SortEngine::setStallLimit(double seconds) {
 SortEngine::SortEngine(SortMode mode, std::shared_ptr<const ClipMatcher> clip,
                        std::shared_ptr<const SpeechTranscriber> speech)
     : m_mode(mode), m_clip(std::move(clip)), m_speech(std::move(speech)),
+      m_stepAnalysers(StepAnalysers::builtIn(m_clip, ImageClassifier::make(m_clip))),
       m_watch(std::make_shared<Pass1Watch>()) {}
 
 std::shared_ptr<SortEngine> SortEngine::create(SortMode mode,

@@ -7,6 +7,7 @@
 #include "engine/SortEnginePending.h"
 #include "engine/SortEvent.h"
 #include "engine/SortOptions.h"
+#include "engine/StepAnalysers.h"
 #include "organizer/SortRun.h"
 #include "organizer/SortedFile.h"
 #include "platform/RgbaImage.h"
@@ -23,7 +24,6 @@
 
 namespace quorrel {
 
-class ClipMatcher;
 class ModelStore;
 class SpeechTranscriber;
 class Watchdog;
@@ -61,7 +61,8 @@ public:
     static double stallLimit();
     static void setStallLimit(double seconds);
 
-    // An engine with the given models and a fresh, empty step watch.
+    // An engine with the given models and a fresh, empty step watch. With a CLIP matcher this
+    // prepares the built-in classifier's label prompts, which takes a while.
     static std::shared_ptr<SortEngine> create(SortMode mode,
                                               std::shared_ptr<const ClipMatcher> clip,
                                               std::shared_ptr<const SpeechTranscriber> speech);
@@ -124,9 +125,14 @@ public:
     Analysis watched(const MediaItem& item, std::shared_ptr<const SortOptions> options,
                      std::shared_ptr<Watchdog> watchdog, StallSink onStall);
 
-    // Tests: replaces the analysis of every file (an empty function restores `analyze`). Set it
-    // before a sort starts.
+    // The analysers the photo and video steps call: the engine's CLIP matcher and built-in
+    // classifier.
+    const StepAnalysers& stepAnalysers() const { return m_stepAnalysers; }
+
+    // Tests: replaces the analysis of every file (an empty function restores `analyze`), or the
+    // analysers of the photo and video steps. Set them before a sort starts.
     void setAnalyzer(Analyzer analyzer) { m_analyzer = std::move(analyzer); }
+    void setStepAnalysers(StepAnalysers analysers) { m_stepAnalysers = std::move(analysers); }
 
     SortEngine(SortMode mode, std::shared_ptr<const ClipMatcher> clip,
                std::shared_ptr<const SpeechTranscriber> speech);
@@ -147,6 +153,7 @@ private:
     const SortMode m_mode;
     const std::shared_ptr<const ClipMatcher> m_clip;
     const std::shared_ptr<const SpeechTranscriber> m_speech;
+    StepAnalysers m_stepAnalysers;
     Analyzer m_analyzer;
     mutable std::mutex m_watchLock; // guards m_watch
     std::shared_ptr<Pass1Watch> m_watch;

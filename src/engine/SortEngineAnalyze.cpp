@@ -1,11 +1,12 @@
 // Pass-1 analysis of one file: dispatch by kind, and the name-only result.
 
-#include "analysis/ImageTools.h"
 #include "catalogue/FileGroup.h"
 #include "catalogue/Slug.h"
 #include "engine/AudioStep.h"
 #include "engine/DocumentStep.h"
+#include "engine/PhotoStep.h"
 #include "engine/SortEngine.h"
+#include "engine/VideoStep.h"
 
 #include <string>
 #include <utility>
@@ -23,13 +24,6 @@ std::shared_ptr<const RgbaImage> shared(std::optional<RgbaImage> image) {
     if (!image)
         return nullptr;
     return std::make_shared<const RgbaImage>(std::move(*image));
-}
-
-// TEMPORARY stand-in until the photo and video steps land: the name-only result, no thumbnail,
-// no strip.
-std::shared_ptr<const RgbaImage> photoOrVideoStandIn(SortedFile& file, const MediaItem& item) {
-    file = SortEngine::fallback(item);
-    return nullptr;
 }
 
 // A one-step analysis: the name-only result once the step is off, else the step, watched.
@@ -83,7 +77,6 @@ SortedFile SortEngine::fallback(const MediaItem& item) {
 
 SortEngine::Analysis SortEngine::analyze(const MediaItem& item, const SortOptions& options,
                                          Pass1Watch& watch) const {
-    (void)options;
     Analysis result{Pending{freshFile(item), std::nullopt}, nullptr};
     SortedFile& file = result.pending.file;
 
@@ -93,17 +86,19 @@ SortEngine::Analysis SortEngine::analyze(const MediaItem& item, const SortOption
         file.category = Category::duplicates();
         if (item.kind == MediaKind::photo && !watch.isOff(decodeStep)) {
             watch.beginStep(item.id, decodeStep);
-            result.thumbnail = shared(ImageTools::thumbnail(item.url, thumbnailSide));
+            result.thumbnail = shared(m_stepAnalysers.thumbnail(item.url, thumbnailSide));
         }
         return result;
     }
 
     switch (item.kind) {
     case MediaKind::photo:
-        result.thumbnail = photoOrVideoStandIn(file, item);
+        result.thumbnail =
+            shared(analyzePhoto(file, item, options.customFolders, watch, m_stepAnalysers));
         break;
     case MediaKind::video:
-        result.thumbnail = photoOrVideoStandIn(file, item);
+        result.thumbnail =
+            shared(analyzeVideo(result.pending, options.customFolders, watch, m_stepAnalysers));
         break;
     case MediaKind::audio:
         runStep(watch, item, file, audioStep, analyzeAudio);
