@@ -1,25 +1,42 @@
-// quorrel-sort: sorts folders from the terminal. For now it scans them and lists what it found.
+// quorrel-sort: sorts folders from the terminal, as the application does, without a window.
 //
-//   quorrel-sort FOLDER... [--all-files|--media-only]
+//   quorrel-sort FOLDER... [--output DIR] [--keep-names] [--custom NAMES] [--media-only]
 //
-// One line per item: id, kind, size, local date, screenshot flag, duplicate-of, path (tab
-// separated), then a summary line. Exit status 1 with one line on stderr when a source does
-// not exist or nothing was found; 2 for a usage error.
+// --output DIR    put the sorted folder inside DIR (default: ~/Quorrel)
+// --keep-names    placed files keep their own names
+// --custom NAMES  comma-separated folder names; photos go to the best-matching one (needs CLIP)
+// --media-only    leave out files that are not photos, videos or audio
+//
+// Uses CLIP when its models are installed in the model store, else the basic engine, and says
+// which. Progress goes to standard error, one line per analysed file; the output folder is
+// printed on standard output at the end. Exit status 1 with one line on standard error when a
+// source does not exist or holds nothing to sort, or the output cannot be written; 2 for a
+// usage error.
 
+#include "analysis/ModelStore.h"
+#include "catalogue/Diag.h"
 #include "catalogue/MediaScanner.h"
+#include "engine/SortEngine.h"
+#include "organizer/Naming.h"
+#include "platform/Resources.h"
 
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
+
+#include <unistd.h>
 
 namespace {
 
 using namespace quorrel;
+namespace fs = std::filesystem;
 
-// Control characters would break the one-line-per-item form; every other byte is kept.
-std::string printable(const std::string& bytes) {
+// Control characters would break the one-line form; every other byte is kept.
+std::string printable(std::string_view bytes) {
     std::string out;
     for (unsigned char c : bytes) {
         if (c < 0x20 || c == 0x7f || c == '\\') {
@@ -34,19 +51,60 @@ std::string printable(const std::string& bytes) {
 }
 
 int usage() {
-    std::fprintf(stderr, "usage: quorrel-sort FOLDER... [--all-files|--media-only]\n");
+    std::fprintf(stderr, "usage: quorrel-sort FOLDER... [--output DIR] [--keep-names] "
+                         "[--custom NAMES] [--media-only]\n");
     return 2;
+}
+
+int fail(const std::string& sentence) {
+    std::fprintf(stderr, "quorrel-sort: %s\n", printable(sentence).c_str());
+    return 1;
+}
+
+std::vector<std::string> splitNames(std::string_view text) {
+    std::vector<std::string> names;
+    for (std::size_t start = 0; start <= text.size();) {
+        std::size_t comma = text.find(',', start);
+        if (comma == std::string_view::npos)
+            comma = text.size();
+        names.emplace_back(text.substr(start, comma - start));
+        start = comma + 1;
+    }
+    return names;
+}
+
+// The CLIP engine when its models are installed, else the basic one; says which.
+std::shared_ptr<SortEngine> makeEngine() {
+    try {
+        ModelStore store =
+            ModelStore::fromManifestFile(Resources::file("models.json"), ModelStore::defaultRoot());
+        std::shared_ptr<SortEngine> engine = SortEngine::load(store);
+        std::fprintf(stderr, "engine: CLIP\n");
+        return engine;
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "engine: basic, without CLIP (%s)\n", printable(error.what()).c_str());
+        return SortEngine::basic();
+    }
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
     bool allFiles = true;
-    std::vector<std::filesystem::path> sources;
+    bool keepNames = false;
+    std::vector<std::string> customFolders;
+    std::optional<fs::path> outputBase;
+    std::vector<fs::path> sources;
     for (int i = 1; i < argc; ++i) {
         std::string_view arg = argv[i];
-        if (arg == "--all-files")
-            allFiles = true;
+        if ((arg == "--output" || arg == "--custom") && i + 1 >= argc)
+            return usage();
+        if (arg == "--output")
+            outputBase = fs::path(argv[++i]);
+        else if (arg == "--custom")
+            customFolders = splitNames(argv[++i]);
+        else if (arg == "--keep-names")
+            keepNames = true;
         else if (arg == "--media-only")
             allFiles = false;
         else if (arg.starts_with("--"))
@@ -56,35 +114,71 @@ int main(int argc, char** argv) {
     }
     if (sources.empty())
         return usage();
-    for (auto& source : sources) {
-        std::error_code error;
-        if (!std::filesystem::exists(source, error)) {
-            std::fprintf(stderr, "quorrel-sort: %s does not exist.\n",
-                         printable(source.native()).c_str());
-            return 1;
-        }
-        source = std::filesystem::absolute(source, error);
+
+    std::error_code error;
+    for (fs::path& source : sources) {
+        if (!fs::exists(source, error))
+            return fail(source.string() + " does not exist.");
+        source = fs::absolute(source, error).lexically_normal();
+    }
+    if (MediaScanner::list(sources, MediaScanner::maxFiles, allFiles).urls.empty())
+        return fail(allFiles ? "There is nothing to sort in that folder."
+                             : "No photos, videos or audio there. Leave out --media-only to "
+                               "sort documents too.");
+
+    std::optional<fs::path> output;
+    if (outputBase) {
+        const fs::path base = fs::absolute(*outputBase, error).lexically_normal();
+        fs::create_directories(base, error);
+        if (error || ::access(base.c_str(), W_OK | X_OK) != 0)
+            return fail("Cannot write into " + base.string() + ".");
+        output = Organizer::outputRoot(sources, std::chrono::system_clock::now(), {}, base);
     }
 
-    ScanResult result = MediaScanner::scan(sources, MediaScanner::maxFiles, allFiles);
-    if (result.items.empty()) {
-        std::fprintf(stderr, "quorrel-sort: no files to sort were found.\n");
-        return 1;
+    Diag::setEnabled(true);
+    std::fprintf(stderr, "log: %s\n", printable(Diag::url().native()).c_str());
+    std::shared_ptr<SortEngine> engine = makeEngine();
+
+    std::size_t total = 0;
+    std::size_t done = 0;
+    auto onEvent = [&](SortEvent event) {
+        if (auto* scanned = event.as<SortEvent::Scanned>()) {
+            total = scanned->items.size();
+            std::fprintf(stderr, "%zu files to sort\n", total);
+        } else if (auto* analyzed = event.as<SortEvent::Analyzed>()) {
+            const SortedFile& file = analyzed->file;
+            std::string words;
+            for (const std::string& word : file.words)
+                words += (words.empty() ? "" : " ") + word;
+            std::fprintf(stderr, "[%zu/%zu] %s · %s · %s\n", ++done, total,
+                         printable(file.category.folderName()).c_str(), printable(words).c_str(),
+                         printable(file.original.filename().native()).c_str());
+        } else if (auto* stalled = event.as<SortEvent::Stalled>()) {
+            std::fprintf(stderr, "the %s step hung and is off for the rest of this sort\n",
+                         stalled->step.c_str());
+        }
+    };
+
+    SortRun run;
+    try {
+        run = engine->sort(sources,
+                           SortOptions(customFolders, MediaScanner::maxFiles, !keepNames, allFiles),
+                           output, std::nullopt, onEvent);
+    } catch (const std::exception& failure) {
+        Diag::log("sort: failed · " + Diag::describe(failure));
+        Diag::flush();
+        return fail(failure.what());
     }
-    std::int64_t screenshots = 0, duplicates = 0;
-    for (const MediaItem& item : result.items) {
-        screenshots += item.isScreenshot;
-        duplicates += item.duplicateOf.has_value();
-        std::string duplicateOf = item.duplicateOf ? std::to_string(*item.duplicateOf) : "-";
-        std::printf("%lld\t%s\t%lld\t%s\t%s\t%s\t%s\n", static_cast<long long>(item.id),
-                    std::string(rawValue(item.kind)).c_str(), static_cast<long long>(item.size),
-                    Dates::formatLocal(item.date, "yyyy-MM-dd HH:mm:ss").c_str(),
-                    item.isScreenshot ? "screenshot" : "-", duplicateOf.c_str(),
-                    printable(item.url.native()).c_str());
-    }
-    std::printf("%zu files · %lld screenshots · %lld duplicates · %lld over the limit of %lld\n",
-                result.items.size(), static_cast<long long>(screenshots),
-                static_cast<long long>(duplicates), static_cast<long long>(result.skippedOverLimit),
-                static_cast<long long>(MediaScanner::maxFiles));
+    std::size_t skipped = 0;
+    for (const SortedFile& file : run.files)
+        skipped += file.link == SortedFile::LinkKind::skipped;
+    std::fprintf(stderr, "%zu files sorted", run.files.size() - skipped);
+    if (skipped)
+        std::fprintf(stderr, ", %zu could not be placed", skipped);
+    for (const std::string& note : run.notes)
+        std::fprintf(stderr, " · %s", printable(note).c_str());
+    std::fprintf(stderr, "\n");
+    std::printf("%s\n", printable(run.output.native()).c_str());
+    Diag::flush();
     return 0;
 }
