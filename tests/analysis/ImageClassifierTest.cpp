@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <map>
+#include <thread>
 
 using namespace quorrel;
 using Entry = ImageClassifier::Entry;
@@ -212,4 +213,30 @@ TEST(ImageClassifierBuiltIn, ZeroShotOverTheShippedTableWithATinyModel) {
     const auto fallback = ImageClassifier::make(imageOnly);
     EXPECT_FALSE(fallback->isPrepared());
     EXPECT_TRUE(fallback->classify(picture, &embedding).empty());
+}
+
+// Several analysis threads share one classifier: preparing it from two threads at once keeps
+// one set of prompt vectors, and classifying meanwhile is safe (the heuristic until then).
+TEST(ImageClassifierBuiltIn, SharedByThreads) {
+    setenv("QUORREL_RESOURCES", QUORREL_RESOURCES_DIR, 1);
+    const TinyClip tiny;
+    const auto clip = std::make_shared<const ClipMatcher>(tiny.image, tiny.text, tiny.tokenizer,
+                                                          ClipMatcher::Embeddings{});
+    const ImageClassifier classifier(clip, ImageClassifier::shippedLabels());
+    const RgbaImage picture = fixtures::solidImage(40, 30, 0x20c040ff);
+    const Vector embedding = clip->embed(picture);
+    std::vector<std::thread> threads;
+    std::vector<int> prepared(2, 0);
+    for (int t = 0; t < 2; ++t)
+        threads.emplace_back([&, t] { prepared[t] = classifier.prepare() ? 1 : 0; });
+    for (int t = 0; t < 2; ++t)
+        threads.emplace_back([&] {
+            for (int i = 0; i < 5; ++i)
+                classifier.classify(picture, &embedding);
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(prepared, (std::vector<int>{1, 1}));
+    EXPECT_EQ(classifier.classify(picture, &embedding), classifier.classify(picture, &embedding));
+    EXPECT_FALSE(classifier.classify(picture, &embedding).empty());
 }
