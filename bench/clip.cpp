@@ -110,9 +110,11 @@ int main(int argc, char** argv) {
 
     benchmark::RegisterBenchmark("clip/image_encoder", imageEncoder)
         ->Unit(benchmark::kMillisecond)
+        ->UseRealTime()
         ->MinTime(3.0);
     benchmark::RegisterBenchmark("clip/text_encoder_short_prompt", textEncoder)
         ->Unit(benchmark::kMillisecond)
+        ->UseRealTime()
         ->MinTime(2.0);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

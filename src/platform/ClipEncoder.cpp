@@ -1,6 +1,7 @@
 #include "platform/ClipEncoder.h"
 
 #include "platform/ClipKernels.h"
+#include "platform/ClipThreads.h"
 #include "platform/Safetensors.h"
 
 #include <cblas.h>
@@ -10,31 +11,13 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
-#include <mutex>
-#include <thread>
 
 namespace quorrel {
 
 namespace {
-
-std::once_flag threadsOnce;
-std::atomic<int> threadsInForce{0};
-
-void chooseThreads(int threads) {
-    std::call_once(threadsOnce, [threads] {
-        int n = threads;
-        if (n <= 0) {
-            const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-            n = static_cast<int>(std::clamp(cores / 2, 1u, 8u));
-        }
-        openblas_set_num_threads(n);
-        threadsInForce = n;
-    });
-}
 
 [[noreturn]] void damaged(const std::filesystem::path& folder, const std::string& what) {
     throw ModelFormatError("The compiled model " + folder.filename().string() +
@@ -65,20 +48,38 @@ void gemm(int m, int n, int k, const float* a, int lda, const float* b, int ldb,
                 a, lda, b, ldb, accumulate ? 1.0f : 0.0f, c, ldc);
 }
 
+// The same with a weight matrix B (k x n): its columns cut into slices of whole 16s, one slice
+// per thread.
+void weightGemm(int m, int n, int k, const float* a, int lda, const float* b, int ldb, float* c,
+                int ldc, bool accumulate) {
+    constexpr int unit = 16;
+    const int units = (n + unit - 1) / unit;
+    const int parts = std::max(1, std::min(ClipThreads::count(), units));
+    if (parts == 1) {
+        gemm(m, n, k, a, lda, b, ldb, c, ldc, accumulate);
+        return;
+    }
+    ClipThreads::run(parts, [&](int part) {
+        const int begin = std::min(n, units * part / parts * unit);
+        const int end = std::min(n, units * (part + 1) / parts * unit);
+        if (end > begin) {
+            gemm(m, end - begin, k, a, lda, b + begin, ldb, c + begin, ldc, accumulate);
+        }
+    });
+}
+
 } // namespace
 
 int setModelThreads(int threads) {
-    chooseThreads(threads);
-    return threadsInForce;
+    return ClipThreads::setCount(threads);
 }
 
 int modelThreads() {
-    chooseThreads(0);
-    return threadsInForce;
+    return ClipThreads::count();
 }
 
 std::shared_ptr<const CompiledModel> CompiledModel::load(const std::filesystem::path& folder) {
-    chooseThreads(0);
+    ClipThreads::count();
     return std::make_shared<const ClipEncoder>(folder);
 }
 
@@ -200,7 +201,7 @@ void ClipEncoder::runLayer(const Layer& layer, float* x, int rows, bool causal, 
         ClipKernels::layerNorm(x + r * d, h + r * d, d, layer.norm1Weight, layer.norm1Bias, eps);
     }
     ClipKernels::fillRows(qkv, rows, d3, d3, layer.qkvBias);
-    gemm(rows, d3, d, h, d, layer.qkvWeight, d3, qkv, d3, true);
+    weightGemm(rows, d3, d, h, d, layer.qkvWeight, d3, qkv, d3, true);
 
     const auto activate = [&](float* values, std::size_t n) {
         if (m_config.activation == ClipTowerConfig::Activation::gelu) {
@@ -227,16 +228,16 @@ void ClipEncoder::runLayer(const Layer& layer, float* x, int rows, bool causal, 
         for (int r = 0; r < rows; ++r) {
             ClipKernels::add(x + r * d, layer.outBias, d);
         }
-        gemm(rows, d, d, a, d, layer.outWeight, d, x, d, true);
+        weightGemm(rows, d, d, a, d, layer.outWeight, d, x, d, true);
         for (int r = 0; r < rows; ++r) {
             ClipKernels::layerNorm(x + r * d, h + r * d, d, layer.norm2Weight, layer.norm2Bias,
                                    eps);
             ClipKernels::add(x + r * d, layer.fc2Bias, d);
         }
         ClipKernels::fillRows(f, rows, ff, ff, layer.fc1Bias);
-        gemm(rows, ff, d, h, d, layer.fc1Weight, ff, f, ff, true);
+        weightGemm(rows, ff, d, h, d, layer.fc1Weight, ff, f, ff, true);
         activate(f, static_cast<std::size_t>(rows) * ff);
-        gemm(rows, d, ff, f, ff, layer.fc2Weight, d, x, d, true);
+        weightGemm(rows, d, ff, f, ff, layer.fc2Weight, d, x, d, true);
         return;
     }
 
@@ -253,13 +254,13 @@ void ClipEncoder::runLayer(const Layer& layer, float* x, int rows, bool causal, 
         gemm(1, hd, length, s, length, v, d3, a + head * hd, d, false);
     }
     ClipKernels::add(xr, layer.outBias, d);
-    gemm(1, d, d, a, d, layer.outWeight, d, xr, d, true);
+    weightGemm(1, d, d, a, d, layer.outWeight, d, xr, d, true);
     ClipKernels::layerNorm(xr, h, d, layer.norm2Weight, layer.norm2Bias, eps);
     std::memcpy(f, layer.fc1Bias, ff * sizeof(float));
-    gemm(1, ff, d, h, d, layer.fc1Weight, ff, f, ff, true);
+    weightGemm(1, ff, d, h, d, layer.fc1Weight, ff, f, ff, true);
     activate(f, ff);
     ClipKernels::add(xr, layer.fc2Bias, d);
-    gemm(1, d, ff, f, ff, layer.fc2Weight, d, xr, d, true);
+    weightGemm(1, d, ff, f, ff, layer.fc2Weight, d, xr, d, true);
 }
 
 std::vector<float> ClipEncoder::encodePixels(const float* pixels) const {
@@ -297,7 +298,7 @@ std::vector<float> ClipEncoder::encodePixels(const float* pixels) const {
     const float* position = slot("position");
     std::memcpy(x, position, static_cast<std::size_t>(rows) * d * sizeof(float));
     ClipKernels::add(x, slot("class"), d);
-    gemm(patches, d, patchLength, columns, patchLength, slot("patch"), d, x + d, d, true);
+    weightGemm(patches, d, patchLength, columns, patchLength, slot("patch"), d, x + d, d, true);
     const float* preWeight = slot("pre.weight");
     const float* preBias = slot("pre.bias");
     for (int r = 0; r < rows; ++r) {
