@@ -62,7 +62,7 @@ public:
     virtual ~CompiledModel() = default;
 
     // Loads a compiled model folder. Throws ModelFormatError (platform/Safetensors.h) when it is
-    // not one, or is damaged. Sets the BLAS thread count on the first load of the process.
+    // not one, or is damaged. Fixes the thread count (setModelThreads) on the first load.
     static std::shared_ptr<const CompiledModel> load(const std::filesystem::path& folder);
 
     const std::vector<FeatureDescription>& inputs() const { return m_inputs; }
@@ -77,9 +77,10 @@ protected:
     std::vector<FeatureDescription> m_outputs;
 };
 
-// The number of BLAS threads every model of this process computes with: set once, before the
-// first load; later calls change nothing. Without a call, the first load chooses it from the
-// machine's cores. Returns the count in force.
+// The number of threads that share each matrix product of every model of this process (each
+// thread runs single-threaded cblas_sgemm calls on its slice): set once, before the first load;
+// later calls change nothing. Without a call, the first load chooses half the machine's cores,
+// at most 8. Returns the count in force.
 int setModelThreads(int threads);
 int modelThreads();
 
