@@ -69,13 +69,7 @@ std::optional<RgbaImage> analyzePhoto(SortedFile& file, const MediaItem& item,
     std::optional<ClipMatcher::Vector> embedding;
     if (analysers.hasClip() && !watch.isOff("clip")) {
         watch.beginStep(id, "clip");
-        try {
-            embedding = analysers.embed(*picture);
-            if (embedding->empty())
-                embedding.reset();
-        } catch (const std::exception&) {
-            embedding.reset();
-        }
+        embedding = analysers.embedding(*picture);
     }
 
     watch.beginStep(id, "vision");

@@ -7,6 +7,19 @@
 
 namespace quorrel {
 
+std::optional<ClipMatcher::Vector> StepAnalysers::embedding(const RgbaImage& image) const {
+    if (!hasClip())
+        return std::nullopt;
+    try {
+        ClipMatcher::Vector vector = embed(image);
+        if (!vector.empty())
+            return vector;
+    } catch (const std::exception&) {
+        // A failed embedding only drops CLIP for this picture.
+    }
+    return std::nullopt;
+}
+
 StepAnalysers StepAnalysers::builtIn(std::shared_ptr<const ClipMatcher> clip,
                                      std::shared_ptr<const ImageClassifier> classifier) {
     StepAnalysers analysers;

@@ -52,6 +52,8 @@ struct StepAnalysers {
     std::function<SpeechResult(const std::vector<float>&)> detectSpeech;
 
     bool hasClip() const { return static_cast<bool>(embed); }
+    // The picture's CLIP vector; absent without a matcher, when embedding fails or gives none.
+    std::optional<ClipMatcher::Vector> embedding(const RgbaImage& image) const;
 
     // The real analysers: CLIP through `clip` when given (else none), classification through
     // `classifier` (the heuristic-only classifier when null). Build them once per engine, with

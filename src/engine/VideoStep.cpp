@@ -98,13 +98,7 @@ std::optional<RgbaImage> analyzeVideo(SortEnginePending& pending,
     if (frame && analysers.hasClip() && (wordsFromFrame || !customFolders.empty()) &&
         !watch.isOff("clip")) {
         watch.beginStep(id, "clip");
-        try {
-            embedding = analysers.embed(*frame);
-            if (embedding->empty())
-                embedding.reset();
-        } catch (const std::exception&) {
-            embedding.reset();
-        }
+        embedding = analysers.embedding(*frame);
     }
 
     watch.beginStep(id, "vision");
