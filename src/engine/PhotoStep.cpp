@@ -3,6 +3,8 @@
 #include "catalogue/Slug.h"
 #include "engine/VisionRules.h"
 
+#include <algorithm>
+
 namespace quorrel {
 
 namespace {
@@ -16,7 +18,8 @@ constexpr std::size_t maxScreenWords = 5;
 
 std::optional<RgbaImage> analyzePhoto(SortedFile& file, const MediaItem& item,
                                       const std::vector<std::string>& customFolders,
-                                      Pass1Watch& watch, const StepAnalysers& analysers) {
+                                      Pass1Watch& watch, const StepAnalysers& analysers,
+                                      bool useDescriber) {
     const std::int64_t id = item.id;
 
     // The picture is read once, at 768 pixels; every model works on this copy.
@@ -64,6 +67,26 @@ std::optional<RgbaImage> analyzePhoto(SortedFile& file, const MediaItem& item,
     if (!picture) {
         file.words = nameWords;
         return std::nullopt;
+    }
+
+    if (useDescriber && analysers.describePhoto) {
+        std::optional<Label> described;
+        try {
+            described = analysers.describePhoto(*picture, customFolders);
+        } catch (const std::exception&) {
+            described.reset(); // CLIP and the classifier decide instead
+        }
+        if (described) {
+            const bool isFolder = std::find(customFolders.begin(), customFolders.end(),
+                                            described->category) != customFolders.end();
+            file.category =
+                isFolder ? Category::custom(described->category)
+                         : Category::theme(
+                               themeFromRawValue(described->category).value_or(Theme::other));
+            file.words = described->words;
+            file.label = std::move(described);
+            return thumbnail;
+        }
     }
 
     std::optional<ClipMatcher::Vector> embedding;

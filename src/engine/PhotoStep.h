@@ -16,12 +16,15 @@ namespace quorrel {
 // "clip" (with a CLIP matcher, unless switched off) and "vision" for any other decoded photo.
 // A screenshot goes to Screenshots with words from its on-screen text; another photo gets its
 // theme from CLIP (or, without an embedding, from the built-in classifier), its custom folder
-// from CLIP only, and its words from the classifier. Fills `file` (the dispatcher's fresh file)
-// in place and returns the event thumbnail (at most 256 pixels on its longer side), absent when
-// the photo was not read. The step running at the end is left for the caller to close. Never
+// from CLIP only, and its words from the classifier. With `useDescriber` (the dispatcher never
+// sets it) and a describer among the analysers, a decoded photo takes the describer's label
+// first, falling back to the above when the describer fails. Fills `file` (the dispatcher's fresh
+// file) in place and returns the event thumbnail (at most 256 pixels on its longer side), absent
+// when the photo was not read. The step running at the end is left for the caller to close. Never
 // fails; runs on the calling thread.
 std::optional<RgbaImage> analyzePhoto(SortedFile& file, const MediaItem& item,
                                       const std::vector<std::string>& customFolders,
-                                      Pass1Watch& watch, const StepAnalysers& analysers);
+                                      Pass1Watch& watch, const StepAnalysers& analysers,
+                                      bool useDescriber = false);
 
 } // namespace quorrel

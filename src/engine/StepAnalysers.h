@@ -4,6 +4,8 @@
 #include "analysis/ImageClassifier.h"
 #include "analysis/SpeechResult.h"
 #include "analysis/VideoAnalyzer.h"
+#include "catalogue/Label.h"
+#include "catalogue/VideoHints.h"
 #include "platform/RgbaImage.h"
 
 #include <cstdint>
@@ -50,6 +52,14 @@ struct StepAnalysers {
     std::function<std::vector<float>(const std::filesystem::path&, double seconds)> audioSamples;
     // The speech-only check.
     std::function<SpeechResult(const std::vector<float>&)> detectSpeech;
+
+    // The roads the steps take only when their switch is on: the speech transcriber and the
+    // first vision-language describer (the photo's or the frame strip's label; a throw is a
+    // failed call). Empty when the engine has none, which is always so in the application.
+    std::function<SpeechResult(const std::vector<float>&)> transcribe;
+    std::function<Label(const RgbaImage&, const std::vector<std::string>& customFolders)>
+        describePhoto;
+    std::function<Label(const RgbaImage& strip, const VideoHints&)> describeVideo;
 
     bool hasClip() const { return static_cast<bool>(embed); }
     // The picture's CLIP vector; absent without a matcher, when embedding fails or gives none.

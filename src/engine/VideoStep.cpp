@@ -19,7 +19,8 @@ constexpr std::size_t maxTranscriptWords = 6;
 
 std::optional<RgbaImage> analyzeVideo(SortEnginePending& pending,
                                       const std::vector<std::string>& customFolders,
-                                      Pass1Watch& watch, const StepAnalysers& analysers) {
+                                      Pass1Watch& watch, const StepAnalysers& analysers,
+                                      bool useDescriber, bool useTranscriber) {
     SortedFile& file = pending.file;
     const std::int64_t id = file.id;
     pending.triptych.reset();
@@ -59,7 +60,9 @@ std::optional<RgbaImage> analyzeVideo(SortEnginePending& pending,
             if (samples) {
                 StageClock::add("audio decode", since);
                 try {
-                    speech = analysers.detectSpeech(*samples);
+                    speech = useTranscriber && analysers.transcribe
+                                 ? analysers.transcribe(*samples)
+                                 : analysers.detectSpeech(*samples);
                 } catch (const std::exception&) {
                     speech = SpeechResult();
                 }
@@ -88,12 +91,21 @@ std::optional<RgbaImage> analyzeVideo(SortEnginePending& pending,
         }
     }
 
-    const VideoType type =
+    VideoType type =
         Categorizer::confidentSpeechType(hints).value_or(Categorizer::fallbackVideoType(hints));
+
+    std::optional<Label> described;
+    if (useDescriber && analysers.describeVideo && facts.triptych) {
+        try {
+            described = analysers.describeVideo(*facts.triptych, hints);
+        } catch (const std::exception&) {
+            described.reset(); // the rules and the classifier decide instead
+        }
+    }
 
     // The middle frame is embedded once, under its own step, for the classifier's words and the
     // custom folders both; a hung image encoder thus switches off "clip", not "vision".
-    const bool wordsFromFrame = hints.transcript.empty() && !watch.isOff("vision");
+    const bool wordsFromFrame = !described && hints.transcript.empty() && !watch.isOff("vision");
     std::optional<ClipMatcher::Vector> embedding;
     if (frame && analysers.hasClip() && (wordsFromFrame || !customFolders.empty()) &&
         !watch.isOff("clip")) {
@@ -101,28 +113,34 @@ std::optional<RgbaImage> analyzeVideo(SortEnginePending& pending,
         embedding = analysers.embedding(*frame);
     }
 
-    watch.beginStep(id, "vision");
-    std::vector<std::string> words;
-    if (!hints.transcript.empty()) {
-        words = Slug::words(hints.transcript);
-        if (words.size() > maxTranscriptWords)
-            words.resize(maxTranscriptWords);
-    } else if (frame && !watch.isOff("vision")) {
-        try {
-            words = VisionRules::visionWords(
-                analysers.classify(*frame, embedding ? &*embedding : nullptr));
-        } catch (const std::exception&) {
-            words.clear();
+    if (described) {
+        type = videoTypeFromRawValue(described->category).value_or(type);
+        file.words = described->words;
+        file.label = std::move(described);
+    } else {
+        watch.beginStep(id, "vision");
+        std::vector<std::string> words;
+        if (!hints.transcript.empty()) {
+            words = Slug::words(hints.transcript);
+            if (words.size() > maxTranscriptWords)
+                words.resize(maxTranscriptWords);
+        } else if (frame && !watch.isOff("vision")) {
+            try {
+                words = VisionRules::visionWords(
+                    analysers.classify(*frame, embedding ? &*embedding : nullptr));
+            } catch (const std::exception&) {
+                words.clear();
+            }
         }
-    }
 
-    Label label;
-    label.category = std::string(rawValue(type));
-    label.words = words;
-    label.source = Label::Source::rule;
+        Label label;
+        label.category = std::string(rawValue(type));
+        label.words = words;
+        label.source = Label::Source::rule;
+        file.words = std::move(words);
+        file.label = std::move(label);
+    }
     file.category = Category::video(type);
-    file.words = std::move(words);
-    file.label = std::move(label);
 
     // CLIP never gives a video a theme, only a custom folder; the label keeps the video type.
     if (!customFolders.empty() && embedding) {

@@ -16,12 +16,15 @@ namespace quorrel {
 // middle frame is embedded once, for its words and the custom folders) and "vision". Decides
 // talking head, voiceover or b-roll from faces and the share of speech (or a custom folder by
 // CLIP), gives words from the classifier on the middle frame, video hints, the frame strip as
-// JPEG, and times its stages on the StageClock. `pending.file` is the dispatcher's fresh file,
-// filled in place; the whole of `pending` is written. Returns the thumbnail (at most 256 pixels
-// on its longer side), absent without a frame. The step running at the end is left for the
-// caller to close. Never fails; runs on the calling thread.
+// JPEG, and times its stages on the StageClock. With `useTranscriber` and a transcriber the
+// sound is transcribed instead of only checked for speech; with `useDescriber` and a describer
+// the frame strip's label decides (the dispatcher sets neither). `pending.file` is the dispatcher's
+// fresh file, filled in place; the whole of `pending` is written. Returns the thumbnail (at most
+// 256 pixels on its longer side), absent without a frame. The step running at the end is left for
+// the caller to close. Never fails; runs on the calling thread.
 std::optional<RgbaImage> analyzeVideo(SortEnginePending& pending,
                                       const std::vector<std::string>& customFolders,
-                                      Pass1Watch& watch, const StepAnalysers& analysers);
+                                      Pass1Watch& watch, const StepAnalysers& analysers,
+                                      bool useDescriber = false, bool useTranscriber = false);
 
 } // namespace quorrel

@@ -25,12 +25,13 @@ struct Outcome {
     std::optional<RgbaImage> thumbnail;
 };
 
-Outcome run(StepFakes& fakes, bool screenshot = false, std::vector<std::string> folders = {}) {
+Outcome run(StepFakes& fakes, bool screenshot = false, std::vector<std::string> folders = {},
+            bool useDescriber = false) {
     const MediaItem item = photoItem(screenshot);
     SortedFile file(item.id, item.url, 0, MediaKind::photo, Date{}, Category::theme(Theme::other),
                     {});
     const StepAnalysers analysers = fakes.analysers();
-    auto thumbnail = analyzePhoto(file, item, folders, fakes.watch, analysers);
+    auto thumbnail = analyzePhoto(file, item, folders, fakes.watch, analysers, useDescriber);
     return {std::move(file), std::move(thumbnail)};
 }
 
@@ -236,5 +237,47 @@ TEST(PhotoStep, SwitchedOffSteps) {
         EXPECT_EQ(out.file.category, Category::screenshots());
         EXPECT_EQ(out.file.words, Words{"screenshot"});
         EXPECT_FALSE(fakes.called("text2"));
+    }
+}
+
+TEST(PhotoStep, DescriberRoadOnlyWhenSwitchedOn) {
+    const auto describedAs = [](std::string category) {
+        Label label;
+        label.category = std::move(category);
+        label.words = {"sandy", "beach"};
+        label.source = Label::Source::vlm;
+        return label;
+    };
+    struct Case {
+        const char* what;
+        std::string category;
+        bool useDescriber;
+        Category expected;
+        bool described;
+    };
+    const std::vector<Case> cases{
+        {"a theme title", "Travel", true, Category::theme(Theme::travel), true},
+        {"a custom folder, named exactly", "Beach days", true, Category::custom("Beach days"),
+         true},
+        {"a folder named otherwise is no folder", "beach days", true, Category::theme(Theme::other),
+         true},
+        {"a failed call falls back to the classifier", "fail", true, Category::theme(Theme::other),
+         false},
+        {"switch off: never asked", "Travel", false, Category::theme(Theme::other), false},
+    };
+    for (const Case& c : cases) {
+        StepFakes fakes;
+        fakes.described = describedAs(c.category);
+        fakes.observations = {{"sand", 0.9f}};
+        const Outcome out = run(fakes, false, {"Beach days"}, c.useDescriber);
+        EXPECT_EQ(out.file.category, c.expected) << c.what;
+        EXPECT_EQ(fakes.called("describePhoto"), c.useDescriber) << c.what;
+        EXPECT_EQ(fakes.called("classify"), !c.described) << c.what;
+        ASSERT_TRUE(out.file.label) << c.what;
+        EXPECT_EQ(out.file.label->source, c.described ? Label::Source::vlm : Label::Source::clip)
+            << c.what;
+        EXPECT_EQ(out.file.words, (c.described ? Words{"sandy", "beach"} : Words{"sand"}))
+            << c.what;
+        EXPECT_TRUE(out.thumbnail) << c.what;
     }
 }

@@ -36,6 +36,9 @@ struct StepFakes {
     std::vector<float> samples = std::vector<float>(16000);
     SpeechResult speech;
     std::optional<std::vector<std::uint8_t>> jpeg = std::vector<std::uint8_t>{0xff, 0xd8};
+    // The switched roads: absent means the engine has no such analyser; a label of "fail" throws.
+    std::optional<Label> described;
+    std::optional<SpeechResult> transcript;
 
     // What was called, as "name@step" (the step the file was in at the call).
     std::vector<std::string> calls;
@@ -116,6 +119,26 @@ struct StepFakes {
             record("speech");
             return speech;
         };
+        if (described) {
+            const auto answer = [this] {
+                if (described->category == "fail")
+                    throw std::runtime_error("model failed");
+                return *described;
+            };
+            a.describePhoto = [this, answer](const RgbaImage&, const std::vector<std::string>&) {
+                record("describePhoto");
+                return answer();
+            };
+            a.describeVideo = [this, answer](const RgbaImage&, const VideoHints&) {
+                record("describeVideo");
+                return answer();
+            };
+        }
+        if (transcript)
+            a.transcribe = [this](const std::vector<float>&) {
+                record("transcribe");
+                return *transcript;
+            };
         return a;
     }
 

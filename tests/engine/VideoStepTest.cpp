@@ -26,13 +26,15 @@ struct Outcome {
     std::optional<RgbaImage> thumbnail;
 };
 
-Outcome run(StepFakes& fakes, std::vector<std::string> folders = {}) {
+Outcome run(StepFakes& fakes, std::vector<std::string> folders = {}, bool useDescriber = false,
+            bool useTranscriber = false) {
     SortedFile file(fakes.id, "/clips/Morning Run.mp4", 0, MediaKind::video, scanDate,
                     Category::theme(Theme::other), {});
     Outcome out{SortEnginePending{std::move(file), std::vector<std::uint8_t>{1, 2, 3}},
                 std::nullopt};
     const StepAnalysers analysers = fakes.analysers();
-    out.thumbnail = analyzeVideo(out.pending, folders, fakes.watch, analysers);
+    out.thumbnail =
+        analyzeVideo(out.pending, folders, fakes.watch, analysers, useDescriber, useTranscriber);
     return out;
 }
 
@@ -345,4 +347,61 @@ TEST(StageClock, ConcurrentAddsKeepEveryCount) {
     for (std::thread& thread : threads)
         thread.join();
     EXPECT_EQ(stageCount(stage), before + 2000);
+}
+
+TEST(VideoStep, TranscriberAndDescriberRoadsOnlyWhenSwitchedOn) {
+    SpeechResult transcript = speaking();
+    transcript.text = "Welcome back to the kitchen";
+    {
+        StepFakes fakes;
+        fakes.facts = threeFrames();
+        fakes.transcript = transcript;
+        EXPECT_EQ(run(fakes).pending.file.hints->transcript, "");
+        EXPECT_FALSE(fakes.called("transcribe"));
+        EXPECT_TRUE(fakes.called("speech"));
+    }
+    {
+        StepFakes fakes;
+        fakes.facts = threeFrames();
+        fakes.transcript = transcript;
+        const Outcome out = run(fakes, {}, false, true);
+        EXPECT_FALSE(fakes.called("speech"));
+        EXPECT_EQ(out.pending.file.hints->transcript, "Welcome back to the kitchen");
+        EXPECT_EQ(out.pending.file.words, (Words{"welcome", "back", "to", "the", "kitchen"}));
+    }
+    struct Case {
+        const char* what;
+        std::string category;
+        VideoType expected;
+        bool described;
+    };
+    const std::vector<Case> cases{
+        {"the label names a type", "Talking head", VideoType::talkingHead, true},
+        {"an unknown type keeps the rules' type", "Interview", VideoType::voiceover, true},
+        {"a failed call falls back", "fail", VideoType::voiceover, false},
+    };
+    for (const Case& c : cases) {
+        StepFakes fakes;
+        fakes.withClip = true;
+        fakes.facts = threeFrames();
+        fakes.speech = speaking();
+        fakes.folder = std::nullopt;
+        fakes.observations = {{"kitchen", 0.8f}};
+        Label label;
+        label.category = c.category;
+        label.words = {"cooking", "show"};
+        label.source = Label::Source::vlm;
+        fakes.described = label;
+        const Outcome out = run(fakes, {"Recipes"}, true);
+        const SortedFile& file = out.pending.file;
+        EXPECT_EQ(file.category, Category::video(c.expected)) << c.what;
+        ASSERT_TRUE(file.label) << c.what;
+        EXPECT_EQ(file.label->source, c.described ? Label::Source::vlm : Label::Source::rule)
+            << c.what;
+        EXPECT_EQ(file.words, (c.described ? Words{"cooking", "show"} : Words{"kitchen"}))
+            << c.what;
+        // The custom folders are still matched by CLIP on the frame.
+        EXPECT_TRUE(fakes.called("bestFolder")) << c.what;
+        EXPECT_EQ(fakes.called("classify"), !c.described) << c.what;
+    }
 }
