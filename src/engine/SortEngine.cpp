@@ -2,6 +2,7 @@
 
 #include "analysis/CLIPTokenizer.h"
 #include "analysis/ClipMatcher.h"
+#include "analysis/Describer.h"
 #include "analysis/ImageClassifier.h"
 #include "analysis/ModelStore.h"
 #include "analysis/ModelStoreError.h"
@@ -60,15 +61,29 @@ void SortEngine::setStallLimit(double seconds) {
 }
 
 SortEngine::SortEngine(SortMode mode, std::shared_ptr<const ClipMatcher> clip,
-                       std::shared_ptr<const SpeechTranscriber> speech)
+                       std::shared_ptr<const SpeechTranscriber> speech,
+                       std::vector<std::shared_ptr<const Describer>> describers)
     : m_mode(mode), m_clip(std::move(clip)), m_speech(std::move(speech)),
+      m_describers(std::move(describers)),
       m_stepAnalysers(StepAnalysers::builtIn(m_clip, ImageClassifier::make(m_clip))),
       m_watch(std::make_shared<Pass1Watch>()) {}
 
-std::shared_ptr<SortEngine> SortEngine::create(SortMode mode,
-                                               std::shared_ptr<const ClipMatcher> clip,
-                                               std::shared_ptr<const SpeechTranscriber> speech) {
-    return std::make_shared<SortEngine>(mode, std::move(clip), std::move(speech));
+std::shared_ptr<SortEngine>
+SortEngine::create(SortMode mode, std::shared_ptr<const ClipMatcher> clip,
+                   std::shared_ptr<const SpeechTranscriber> speech,
+                   std::vector<std::shared_ptr<const Describer>> describers) {
+    return std::make_shared<SortEngine>(mode, std::move(clip), std::move(speech),
+                                        std::move(describers));
+}
+
+std::shared_ptr<const Describer> SortEngine::describer() const {
+    return m_describers.empty() ? nullptr : m_describers.front();
+}
+
+std::optional<std::string> SortEngine::modelName() const {
+    if (m_describers.empty() || !m_describers.front())
+        return std::nullopt;
+    return m_describers.front()->vlm().name();
 }
 
 std::shared_ptr<SortEngine> SortEngine::basic() {

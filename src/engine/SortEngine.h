@@ -24,12 +24,14 @@
 
 namespace quorrel {
 
+class Describer;
 class ModelStore;
 class SpeechTranscriber;
 class Watchdog;
 
-// The long-lived object that runs sorts: it holds the models a sort uses (the CLIP matcher and
-// a speech transcriber, each absent allowed) and the step watch of the current run. Always held
+// The long-lived object that runs sorts: it holds the models a sort uses (the CLIP matcher, a
+// speech transcriber and vision-language describers, each absent allowed) and the step watch of
+// the current run. The factory makes neither a transcriber nor describers. Always held
 // by shared_ptr (make one with `create`, `basic` or `load`): every file's analysis runs on a
 // thread of its own that keeps the engine alive, so a thread abandoned by the watchdog never
 // outlives what it reads.
@@ -63,10 +65,11 @@ public:
 
     // An engine with the given models and a fresh, empty step watch. With a CLIP matcher this
     // prepares the built-in classifier's label prompts, which takes a while.
-    static std::shared_ptr<SortEngine> create(SortMode mode,
-                                              std::shared_ptr<const ClipMatcher> clip,
-                                              std::shared_ptr<const SpeechTranscriber> speech);
-    // Quick mode, no CLIP matcher, no speech transcriber.
+    static std::shared_ptr<SortEngine>
+    create(SortMode mode, std::shared_ptr<const ClipMatcher> clip,
+           std::shared_ptr<const SpeechTranscriber> speech,
+           std::vector<std::shared_ptr<const Describer>> describers = {});
+    // Quick mode, no CLIP matcher, no speech transcriber, no describers.
     static std::shared_ptr<SortEngine> basic();
 
     // A quick-mode engine with the CLIP matcher of the store's "clip" and "clip-tokenizer"
@@ -82,9 +85,12 @@ public:
     SortMode mode() const { return m_mode; }
     const std::shared_ptr<const ClipMatcher>& clip() const { return m_clip; }
     const std::shared_ptr<const SpeechTranscriber>& speech() const { return m_speech; }
-    // The name stored in the run record's `model`: absent, since this build has no
-    // vision-language describers.
-    std::optional<std::string> modelName() const { return std::nullopt; }
+    const std::vector<std::shared_ptr<const Describer>>& describers() const { return m_describers; }
+    // The first describer, absent without any.
+    std::shared_ptr<const Describer> describer() const;
+    // The name the first describer's model reports, stored in the run record's `model`; absent
+    // without describers.
+    std::optional<std::string> modelName() const;
 
     // The step watch of the current (or last) run; replaced at the start of every sort.
     std::shared_ptr<Pass1Watch> watch() const;
@@ -135,7 +141,8 @@ public:
     void setStepAnalysers(StepAnalysers analysers) { m_stepAnalysers = std::move(analysers); }
 
     SortEngine(SortMode mode, std::shared_ptr<const ClipMatcher> clip,
-               std::shared_ptr<const SpeechTranscriber> speech);
+               std::shared_ptr<const SpeechTranscriber> speech,
+               std::vector<std::shared_ptr<const Describer>> describers);
 
 private:
     // `analyze` or the test's analyzer, with any escaping exception turned into the fallback.
@@ -153,6 +160,7 @@ private:
     const SortMode m_mode;
     const std::shared_ptr<const ClipMatcher> m_clip;
     const std::shared_ptr<const SpeechTranscriber> m_speech;
+    const std::vector<std::shared_ptr<const Describer>> m_describers;
     StepAnalysers m_stepAnalysers;
     Analyzer m_analyzer;
     mutable std::mutex m_watchLock; // guards m_watch
