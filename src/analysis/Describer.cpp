@@ -43,7 +43,7 @@ Label makeLabel(std::string category, std::vector<std::string> words, Label::Sou
 } // namespace
 
 Describer::Describer(std::shared_ptr<const VisionLanguageModel> vlm,
-                     std::shared_ptr<ClipMatcher> clip)
+                     std::shared_ptr<const ClipMatcher> clip)
     : m_vlm(std::move(vlm)), m_clip(std::move(clip)) {}
 
 Label Describer::describePhoto(const RgbaImage& image,

@@ -28,10 +28,11 @@ public:
     // Side of one cell of a photo grid.
     static constexpr int sheetCell = 336;
 
-    Describer(std::shared_ptr<const VisionLanguageModel> vlm, std::shared_ptr<ClipMatcher> clip);
+    Describer(std::shared_ptr<const VisionLanguageModel> vlm,
+              std::shared_ptr<const ClipMatcher> clip);
 
     const VisionLanguageModel& vlm() const { return *m_vlm; }
-    const std::shared_ptr<ClipMatcher>& clip() const { return m_clip; }
+    const std::shared_ptr<const ClipMatcher>& clip() const { return m_clip; }
 
     // A photo's label among the eleven themes, or among the custom folders and Other when
     // there are any. Source vlm for a usable first reply, vlmRetry for a usable retry or a
@@ -50,7 +51,7 @@ public:
 
 private:
     std::shared_ptr<const VisionLanguageModel> m_vlm;
-    std::shared_ptr<ClipMatcher> m_clip;
+    std::shared_ptr<const ClipMatcher> m_clip;
 };
 
 } // namespace quorrel

@@ -27,7 +27,7 @@ RgbaImage picture(int width = 40, int height = 30) {
 }
 
 Describer describer(const std::shared_ptr<ScriptedModel>& model,
-                    std::shared_ptr<ClipMatcher> clip = nullptr) {
+                    std::shared_ptr<const ClipMatcher> clip = nullptr) {
     return Describer(model, std::move(clip));
 }
 
