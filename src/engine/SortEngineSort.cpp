@@ -3,6 +3,7 @@
 #include "catalogue/Diag.h"
 #include "catalogue/MediaScanner.h"
 #include "engine/LogFormat.h"
+#include "engine/RefiningPass.h"
 #include "engine/SortEngine.h"
 #include "engine/Watchdog.h"
 #include "organizer/Naming.h"
@@ -230,10 +231,9 @@ SortRun SortEngine::sort(const std::vector<fs::path>& sources, const SortOptions
               std::to_string(folders.size()) + " folders");
     onEvent(SortEvent{SortEvent::Organized{run}});
 
-    // The refining pass needs a transcriber that transcribes or a vision-language describer;
-    // this build makes neither, so no file is ever its candidate and the sort ends here.
-    onEvent(SortEvent{SortEvent::Finished{run}});
-    return run;
+    // Pass 2 when it has candidates (it needs a transcriber or a describer); it sends `finished`.
+    return RefiningPass(m_speech, m_describers)
+        .run(std::move(run), pending, options, onEvent, std::move(stop));
 }
 
 } // namespace quorrel
