@@ -27,7 +27,10 @@ if [ ! -x "$build/bench/bench_clip" ]; then
     cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUORREL_BUILD_APP=OFF \
         -DQUORREL_BUILD_TESTS=OFF -DQUORREL_BUILD_BENCH=ON >/dev/null
 fi
-cmake --build "$build" --target bench_clip -j 6 >/dev/null
+cmake --build "$build" --target bench_clip -j 6 >"$work/build.log" 2>&1 || {
+    cat "$work/build.log" >&2
+    exit 1
+}
 
 echo "== ours (OpenBLAS $(dpkg-query -W -f='${Version}' libopenblas0-pthread 2>/dev/null || echo '?'))"
 CLIP_BENCH_PACKAGE="$work/vitb32.mlpackage" CLIP_BENCH_THREADS=$threads "$build/bench/bench_clip" \

@@ -15,7 +15,7 @@ async function time(session, feeds, seconds) {
   }
   times.sort((a, b) => a - b);
   return {mean: times.reduce((a, b) => a + b, 0) / times.length, median: times[times.length >> 1],
-          runs: times.length};
+          min: times[0], runs: times.length};
 }
 
 async function main() {
@@ -39,9 +39,10 @@ async function main() {
   console.log(`ort: text embedding starts ${Array.from(first.slice(0, 4), (v) => v.toFixed(5)).join(' ')}`);
   const rss = process.resourceUsage().maxRSS / 1024;
   console.log(`ort: ${threads} intra-op threads`);
-  console.log(`ort: image encoder         ${results.image.mean.toFixed(2)} ms (median ${results.image.median.toFixed(2)}, ${results.image.runs} runs)`);
-  console.log(`ort: text encoder, 77 ids  ${results.text77.mean.toFixed(2)} ms (median ${results.text77.median.toFixed(2)})`);
-  console.log(`ort: text encoder, 7 ids   ${results.text7.mean.toFixed(2)} ms (median ${results.text7.median.toFixed(2)})`);
+  const line = (name, r) => console.log(`ort: ${name} min ${r.min.toFixed(2)} ms, median ${r.median.toFixed(2)} ms (${r.runs} runs)`);
+  line('image encoder        ', results.image);
+  line('text encoder, 77 ids ', results.text77);
+  line('text encoder, 7 ids  ', results.text7);
   console.log(`ort: peak resident memory ${rss.toFixed(0)} MB`);
 }
 

@@ -12,6 +12,7 @@
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -108,14 +109,25 @@ int main(int argc, char** argv) {
                     out[3]);
     }
 
+    // The fastest of several repetitions is the figure least disturbed by other work on the
+    // machine; the median is reported beside it.
+    const auto fastest = [](const std::vector<double>& v) {
+        return *std::min_element(v.begin(), v.end());
+    };
     benchmark::RegisterBenchmark("clip/image_encoder", imageEncoder)
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime()
-        ->MinTime(3.0);
+        ->MinTime(1.0)
+        ->Repetitions(5)
+        ->ReportAggregatesOnly(true)
+        ->ComputeStatistics("min", fastest);
     benchmark::RegisterBenchmark("clip/text_encoder_short_prompt", textEncoder)
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime()
-        ->MinTime(2.0);
+        ->MinTime(0.5)
+        ->Repetitions(5)
+        ->ReportAggregatesOnly(true)
+        ->ComputeStatistics("min", fastest);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -48,22 +48,34 @@ void gemm(int m, int n, int k, const float* a, int lda, const float* b, int ldb,
                 a, lda, b, ldb, accumulate ? 1.0f : 0.0f, c, ldc);
 }
 
-// The same with a weight matrix B (k x n): its columns cut into slices of whole 16s, one slice
-// per thread.
+void activate(ClipTowerConfig::Activation activation, float* values, std::size_t n) {
+    if (activation == ClipTowerConfig::Activation::gelu) {
+        ClipKernels::gelu(values, n);
+    } else {
+        ClipKernels::quickGelu(values, n);
+    }
+}
+
+// The same with a weight matrix B (k x n): its columns cut into slices of whole 16s, a few per
+// thread so that a thread slowed down by the machine's other work holds up little. With
+// `activation`, each slice applies it to its own results while they are still in cache.
 void weightGemm(int m, int n, int k, const float* a, int lda, const float* b, int ldb, float* c,
-                int ldc, bool accumulate) {
+                int ldc, bool accumulate, const ClipTowerConfig::Activation* activation = nullptr) {
     constexpr int unit = 16;
     const int units = (n + unit - 1) / unit;
-    const int parts = std::max(1, std::min(ClipThreads::count(), units));
-    if (parts == 1) {
-        gemm(m, n, k, a, lda, b, ldb, c, ldc, accumulate);
-        return;
-    }
+    const int threads = ClipThreads::count();
+    const int parts = threads == 1 ? 1 : std::min(units, threads);
     ClipThreads::run(parts, [&](int part) {
         const int begin = std::min(n, units * part / parts * unit);
         const int end = std::min(n, units * (part + 1) / parts * unit);
-        if (end > begin) {
-            gemm(m, end - begin, k, a, lda, b + begin, ldb, c + begin, ldc, accumulate);
+        if (end <= begin) {
+            return;
+        }
+        gemm(m, end - begin, k, a, lda, b + begin, ldb, c + begin, ldc, accumulate);
+        if (activation) {
+            for (int r = 0; r < m; ++r) {
+                activate(*activation, c + static_cast<std::size_t>(r) * ldc + begin, end - begin);
+            }
         }
     });
 }
@@ -195,7 +207,7 @@ void ClipEncoder::runLayer(const Layer& layer, float* x, int rows, bool causal, 
     float* qkv = h + rows * d;  // rows x 3d
     float* a = qkv + rows * d3; // rows x d
     float* f = a + rows * d;    // rows x ff
-    float* s = f + rows * ff;   // rows x rows
+    float* s = f + rows * ff;   // heads x rows x rows
 
     for (int r = 0; r < rows; ++r) {
         ClipKernels::layerNorm(x + r * d, h + r * d, d, layer.norm1Weight, layer.norm1Bias, eps);
@@ -203,28 +215,22 @@ void ClipEncoder::runLayer(const Layer& layer, float* x, int rows, bool causal, 
     ClipKernels::fillRows(qkv, rows, d3, d3, layer.qkvBias);
     weightGemm(rows, d3, d, h, d, layer.qkvWeight, d3, qkv, d3, true);
 
-    const auto activate = [&](float* values, std::size_t n) {
-        if (m_config.activation == ClipTowerConfig::Activation::gelu) {
-            ClipKernels::gelu(values, n);
-        } else {
-            ClipKernels::quickGelu(values, n);
-        }
-    };
-
     if (onlyRow < 0) {
-        for (int head = 0; head < m_config.heads; ++head) {
+        // The heads side by side, each with its own scores.
+        ClipThreads::run(m_config.heads, [&](int head) {
             const float* q = qkv + head * hd;
             const float* k = qkv + d + head * hd;
             const float* v = qkv + 2 * d + head * hd;
-            gemm(rows, rows, hd, q, d3, k, d3, s, rows, false, true);
+            float* scores = s + static_cast<std::size_t>(head) * rows * rows;
+            gemm(rows, rows, hd, q, d3, k, d3, scores, rows, false, true);
             for (int i = 0; i < rows; ++i) {
-                float* row = s + i * rows;
+                float* row = scores + i * rows;
                 const int length = causal ? i + 1 : rows;
                 ClipKernels::softmax(row, length);
                 std::fill(row + length, row + rows, 0.0f);
             }
-            gemm(rows, hd, rows, s, rows, v, d3, a + head * hd, d, false);
-        }
+            gemm(rows, hd, rows, scores, rows, v, d3, a + head * hd, d, false);
+        });
         for (int r = 0; r < rows; ++r) {
             ClipKernels::add(x + r * d, layer.outBias, d);
         }
@@ -235,8 +241,7 @@ void ClipEncoder::runLayer(const Layer& layer, float* x, int rows, bool causal, 
             ClipKernels::add(x + r * d, layer.fc2Bias, d);
         }
         ClipKernels::fillRows(f, rows, ff, ff, layer.fc1Bias);
-        weightGemm(rows, ff, d, h, d, layer.fc1Weight, ff, f, ff, true);
-        activate(f, static_cast<std::size_t>(rows) * ff);
+        weightGemm(rows, ff, d, h, d, layer.fc1Weight, ff, f, ff, true, &m_config.activation);
         weightGemm(rows, d, ff, f, ff, layer.fc2Weight, d, x, d, true);
         return;
     }
@@ -257,8 +262,7 @@ void ClipEncoder::runLayer(const Layer& layer, float* x, int rows, bool causal, 
     weightGemm(1, d, d, a, d, layer.outWeight, d, xr, d, true);
     ClipKernels::layerNorm(xr, h, d, layer.norm2Weight, layer.norm2Bias, eps);
     std::memcpy(f, layer.fc1Bias, ff * sizeof(float));
-    weightGemm(1, ff, d, h, d, layer.fc1Weight, ff, f, ff, true);
-    activate(f, ff);
+    weightGemm(1, ff, d, h, d, layer.fc1Weight, ff, f, ff, true, &m_config.activation);
     ClipKernels::add(xr, layer.fc2Bias, d);
     weightGemm(1, d, ff, f, ff, layer.fc2Weight, d, xr, d, true);
 }
@@ -272,9 +276,9 @@ std::vector<float> ClipEncoder::encodePixels(const float* pixels) const {
     const int rows = patches + 1;
     const int patchLength = c.channels * p * p;
 
-    std::vector<float> buffer(static_cast<std::size_t>(rows) * d +
-                              static_cast<std::size_t>(patches) * patchLength +
-                              static_cast<std::size_t>(rows) * (5 * d + c.intermediate + rows));
+    std::vector<float> buffer(
+        static_cast<std::size_t>(rows) * d + static_cast<std::size_t>(patches) * patchLength +
+        static_cast<std::size_t>(rows) * (5 * d + c.intermediate + rows * c.heads));
     float* x = buffer.data();
     float* columns = x + rows * d;
     float* scratch = columns + patches * patchLength;
@@ -333,7 +337,8 @@ std::vector<float> ClipEncoder::encodeIds(const std::int32_t* ids) const {
     const int d = c.hidden;
     const int rows = pooledPosition(ids, c.positions, c.endToken) + 1;
     std::vector<float> buffer(static_cast<std::size_t>(rows) * d +
-                              static_cast<std::size_t>(rows) * (5 * d + c.intermediate + rows));
+                              static_cast<std::size_t>(rows) *
+                                  (5 * d + c.intermediate + rows * c.heads));
     float* x = buffer.data();
     float* scratch = x + rows * d;
     const float* token = slot("token");

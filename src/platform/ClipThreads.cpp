@@ -1,6 +1,7 @@
 #include "platform/ClipThreads.h"
 
 #include <cblas.h>
+#include <immintrin.h>
 
 #include <algorithm>
 #include <atomic>
@@ -41,9 +42,14 @@ public:
         {
             std::lock_guard lock(m_lock);
             m_batches.push_back(batch);
+            m_queued.fetch_add(1);
         }
         m_wake.notify_all();
         while (claim(*batch)) {
+        }
+        // The last parts are usually moments from done: wait briefly before sleeping.
+        for (int spin = 0; spin < spinLimit && batch->remaining.load() != 0; ++spin) {
+            _mm_pause();
         }
         std::unique_lock lock(batch->doneLock);
         batch->done.wait(lock, [&] { return batch->remaining.load() == 0; });
@@ -66,6 +72,11 @@ private:
 
     void work() {
         for (;;) {
+            // A forward pass runs products back to back: look for the next one for a short
+            // while before sleeping.
+            for (int spin = 0; spin < spinLimit && m_queued.load() == 0; ++spin) {
+                _mm_pause();
+            }
             std::shared_ptr<Batch> batch;
             {
                 std::unique_lock lock(m_lock);
@@ -73,6 +84,7 @@ private:
                 batch = m_batches.front();
                 if (batch->next.load() >= batch->parts) {
                     m_batches.pop_front(); // every part is claimed
+                    m_queued.fetch_sub(1);
                     continue;
                 }
             }
@@ -80,7 +92,10 @@ private:
         }
     }
 
-    std::mutex m_lock; // guards m_batches
+    static constexpr int spinLimit = 20000; // well under a millisecond
+
+    std::atomic<int> m_queued{0}; // batches in m_batches, read without the lock
+    std::mutex m_lock;            // guards m_batches
     std::condition_variable m_wake;
     std::deque<std::shared_ptr<Batch>> m_batches;
 };
