@@ -32,8 +32,11 @@ cmake --build "$build" --target bench_clip -j 6 >"$work/build.log" 2>&1 || {
     exit 1
 }
 
-echo "== ours (OpenBLAS $(dpkg-query -W -f='${Version}' libopenblas0-pthread 2>/dev/null || echo '?'))"
-CLIP_BENCH_PACKAGE="$work/vitb32.mlpackage" CLIP_BENCH_THREADS=$threads "$build/bench/bench_clip" \
-    --benchmark_counters_tabular=true
-echo "== ONNX Runtime (onnxruntime-node $(cd "$work/node" && node -p "require('onnxruntime-node/package.json').version"))"
-NODE_PATH="$work/node/node_modules" node "$root/bench/clip-ort.js" "$work" "$threads"
+# Two rounds, alternating, so that other work on the machine falls on both sides alike.
+for round in 1 2; do
+    echo "== round $round: ours (OpenBLAS $(dpkg-query -W -f='${Version}' libopenblas0-pthread 2>/dev/null || echo '?'))"
+    CLIP_BENCH_PACKAGE="$work/vitb32.mlpackage" CLIP_BENCH_THREADS=$threads "$build/bench/bench_clip" \
+        --benchmark_counters_tabular=true
+    echo "== round $round: ONNX Runtime (onnxruntime-node $(cd "$work/node" && node -p "require('onnxruntime-node/package.json').version"))"
+    NODE_PATH="$work/node/node_modules" node "$root/bench/clip-ort.js" "$work" "$threads"
+done
