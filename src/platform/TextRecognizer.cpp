@@ -23,12 +23,21 @@ void limitOpenMpToThisThread() {
         set(1);
 }
 
+// Tesseract keeps some parameters process-wide (the debug file among them) and writes them while
+// an engine starts, so engines start and end one at a time. Never destroyed: engines of
+// threads that end after main still take it.
+std::mutex& engineLifeLock() {
+    static auto* lock = new std::mutex;
+    return *lock;
+}
+
 struct Engine {
     tesseract::TessBaseAPI api;
     bool ready = false;
 
     Engine() {
         limitOpenMpToThisThread();
+        std::lock_guard guard(engineLifeLock());
         // Without the word lists the LSTM decoder reports what it read, uncorrected.
         std::vector<std::string> names = {"load_system_dawg", "load_freq_dawg"};
         std::vector<std::string> values = {"0", "0"};
@@ -36,10 +45,15 @@ struct Engine {
                          false) == 0;
         if (ready) {
             api.SetPageSegMode(tesseract::PSM_AUTO);
-            api.SetVariable("debug_file", "/dev/null");
+            // Process-wide: set once, by the first engine, before any engine recognises.
+            static bool quiet = api.SetVariable("debug_file", "/dev/null");
+            (void)quiet;
         }
     }
-    ~Engine() { api.End(); }
+    ~Engine() {
+        std::lock_guard guard(engineLifeLock());
+        api.End();
+    }
 };
 
 Engine& engine() {

@@ -40,8 +40,9 @@ TEST(ImageToolsScaled, SizesFollowTheLargerSide) {
         EXPECT_EQ(out.width, c.wantWidth) << c.width << "x" << c.height;
         EXPECT_EQ(out.height, c.wantHeight) << c.width << "x" << c.height;
         EXPECT_TRUE(near(pixel(out, out.width / 2, out.height / 2), 0xff0000));
-        if (c.wantWidth == c.width && c.wantHeight == c.height)
+        if (c.wantWidth == c.width && c.wantHeight == c.height) {
             EXPECT_EQ(out, image); // returned as it is
+        }
     }
 }
 
