@@ -1,6 +1,5 @@
 #include "platform/TextRecognizer.h"
 
-#include <cstdlib>
 #include <memory>
 #include <mutex>
 
@@ -12,14 +11,19 @@ namespace quorrel::TextRecognizer {
 
 namespace {
 
-// Tesseract's OpenMP loops would each start a thread team; analysis already runs files in
-// parallel. The variable covers an OpenMP runtime not yet started; the call covers this thread
-// when the runtime read its environment at load time.
+// Tesseract's OpenMP loops would each start a thread team (asking for their own team sizes);
+// analysis already runs files in parallel. The OpenMP runtime read OMP_THREAD_LIMIT when it was
+// loaded, before any code of ours ran, so the limit is set through the runtime's calls: no
+// active parallel levels (every team has one thread, whatever it asks for), process-wide and
+// once, and one thread for this thread's teams.
 void limitOpenMpToThisThread() {
+    using SetInt = void (*)(int);
     static std::once_flag once;
-    std::call_once(once, [] { ::setenv("OMP_THREAD_LIMIT", "1", 0); });
-    using SetThreads = void (*)(int);
-    if (auto set = reinterpret_cast<SetThreads>(::dlsym(RTLD_DEFAULT, "omp_set_num_threads")))
+    std::call_once(once, [] {
+        if (auto set = reinterpret_cast<SetInt>(::dlsym(RTLD_DEFAULT, "omp_set_max_active_levels")))
+            set(0);
+    });
+    if (auto set = reinterpret_cast<SetInt>(::dlsym(RTLD_DEFAULT, "omp_set_num_threads")))
         set(1);
 }
 
