@@ -8,15 +8,13 @@
 #include "catalogue/Diag.h"
 #include "catalogue/Slug.h"
 #include "engine/LogFormat.h"
+#include "engine/Mailbox.h"
 #include "organizer/Naming.h"
 #include "organizer/Refile.h"
 #include "platform/ImageData.h"
 
 #include <algorithm>
-#include <condition_variable>
-#include <deque>
 #include <exception>
-#include <mutex>
 #include <thread>
 #include <utility>
 
@@ -31,29 +29,8 @@ std::vector<std::string> firstWords(std::string_view text) {
     return words;
 }
 
-// The finished children's answers, by candidate position. Shared with the children's threads.
-struct Inbox {
-    using Message = std::pair<std::size_t, std::optional<SortedFile>>;
-
-    void push(Message message) {
-        {
-            std::lock_guard hold(lock);
-            messages.push_back(std::move(message));
-        }
-        arrived.notify_one();
-    }
-    Message pop() {
-        std::unique_lock hold(lock);
-        arrived.wait(hold, [&] { return !messages.empty(); });
-        Message message = std::move(messages.front());
-        messages.pop_front();
-        return message;
-    }
-
-    std::mutex lock; // guards messages
-    std::condition_variable arrived;
-    std::deque<Message> messages;
-};
+// A finished child's answer: its candidate's position and the changed file, if any.
+using Answer = std::pair<std::size_t, std::optional<SortedFile>>;
 
 bool isFixedFolder(const Category& category) {
     switch (category.which()) {
@@ -214,7 +191,7 @@ void RefiningPass::runPass2(const std::vector<const Pending*>& candidates,
                             std::map<std::int64_t, SortedFile>& refined) const {
     const auto total = static_cast<std::int64_t>(candidates.size());
     const std::size_t width = window();
-    auto inbox = std::make_shared<Inbox>();
+    auto inbox = std::make_shared<Mailbox<Answer>>();
     std::map<std::size_t, std::thread> running; // by candidate position
     std::size_t next = 0;
     std::exception_ptr failure; // once set, the pass only waits for the running children
