@@ -4,33 +4,16 @@
 #include <cmath>
 #include <memory>
 
+#include "platform/FfmpegHandles.h"
+
 extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
 #include <libavutil/channel_layout.h>
 #include <libavutil/opt.h>
-#include <libswresample/swresample.h>
 }
 
 namespace quorrel::AudioDecoder {
 
 namespace {
-
-struct FormatClose {
-    void operator()(AVFormatContext* context) const { avformat_close_input(&context); }
-};
-struct CodecFree {
-    void operator()(AVCodecContext* context) const { avcodec_free_context(&context); }
-};
-struct PacketFree {
-    void operator()(AVPacket* packet) const { av_packet_free(&packet); }
-};
-struct FrameFree {
-    void operator()(AVFrame* frame) const { av_frame_free(&frame); }
-};
-struct ResamplerFree {
-    void operator()(SwrContext* context) const { swr_free(&context); }
-};
 
 // Converts decoded frames to mono floats, rebuilding itself when the stream's format changes.
 class Mixer {
@@ -78,7 +61,7 @@ private:
                                 static_cast<AVSampleFormat>(frame->format), frame->sample_rate, 0,
                                 nullptr) < 0)
             return false;
-        std::unique_ptr<SwrContext, ResamplerFree> owned(swr);
+        Ffmpeg::Resampler owned(swr);
         // Mono is the plain mean of every input channel, whatever the layout.
         std::vector<double> matrix(static_cast<std::size_t>(channels), 1.0 / channels);
         if (swr_set_matrix(swr, matrix.data(), channels) < 0 || swr_init(swr) < 0)
@@ -113,7 +96,7 @@ private:
     int m_rate;
     std::size_t m_limit;
     std::vector<float>& m_out;
-    std::unique_ptr<SwrContext, ResamplerFree> m_swr;
+    Ffmpeg::Resampler m_swr;
     AVChannelLayout m_layout{};
     int m_format = -1;
     int m_inRate = 0;
@@ -126,10 +109,9 @@ std::vector<float> monoSamples(const std::filesystem::path& file, double seconds
     if (!(seconds > 0) || sampleRate < 1)
         return samples;
 
-    AVFormatContext* rawFormat = nullptr;
-    if (avformat_open_input(&rawFormat, file.c_str(), nullptr, nullptr) < 0)
+    const Ffmpeg::Format format = Ffmpeg::openInput(file);
+    if (!format)
         throw ReadError();
-    std::unique_ptr<AVFormatContext, FormatClose> format(rawFormat);
     if (avformat_find_stream_info(format.get(), nullptr) < 0)
         throw ReadError();
 
@@ -146,7 +128,7 @@ std::vector<float> monoSamples(const std::filesystem::path& file, double seconds
     const AVCodec* codec = avcodec_find_decoder(stream->codecpar->codec_id);
     if (!codec)
         return samples;
-    std::unique_ptr<AVCodecContext, CodecFree> decoder(avcodec_alloc_context3(codec));
+    Ffmpeg::Codec decoder(avcodec_alloc_context3(codec));
     if (!decoder || avcodec_parameters_to_context(decoder.get(), stream->codecpar) < 0)
         throw ReadError();
     decoder->thread_count = 1;
@@ -160,8 +142,8 @@ std::vector<float> monoSamples(const std::filesystem::path& file, double seconds
                                   : static_cast<std::size_t>(-1);
     samples.reserve(std::min<std::size_t>(limit, static_cast<std::size_t>(sampleRate) * 600));
 
-    std::unique_ptr<AVPacket, PacketFree> packet(av_packet_alloc());
-    std::unique_ptr<AVFrame, FrameFree> frame(av_frame_alloc());
+    Ffmpeg::Packet packet(av_packet_alloc());
+    Ffmpeg::Frame frame(av_frame_alloc());
     if (!packet || !frame)
         throw ReadError();
     Mixer mixer(sampleRate, limit, samples);

@@ -3,18 +3,15 @@
 #include <limits>
 #include <memory>
 
+#include "platform/FfmpegHandles.h"
+
 extern "C" {
-#include <libavformat/avformat.h>
 #include <libavutil/dict.h>
 }
 
 namespace quorrel::MediaTags {
 
 namespace {
-
-struct FormatClose {
-    void operator()(AVFormatContext* context) const { avformat_close_input(&context); }
-};
 
 std::optional<std::string> tag(const AVDictionary* dictionary, const char* key) {
     const AVDictionaryEntry* entry = av_dict_get(dictionary, key, nullptr, 0);
@@ -26,10 +23,9 @@ std::optional<std::string> tag(const AVDictionary* dictionary, const char* key) 
 } // namespace
 
 std::optional<Tags> read(const std::filesystem::path& file) {
-    AVFormatContext* raw = nullptr;
-    if (avformat_open_input(&raw, file.c_str(), nullptr, nullptr) < 0)
+    const Ffmpeg::Format format = Ffmpeg::openInput(file);
+    if (!format)
         return std::nullopt;
-    std::unique_ptr<AVFormatContext, FormatClose> format(raw);
     if (avformat_find_stream_info(format.get(), nullptr) < 0)
         return std::nullopt;
 

@@ -8,12 +8,11 @@
 #include <limits>
 #include <string>
 
+#include "platform/FfmpegHandles.h"
+
 extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
 #include <libavutil/display.h>
 #include <libavutil/imgutils.h>
-#include <libswscale/swscale.h>
 }
 
 namespace quorrel {
@@ -93,22 +92,6 @@ RgbaImage orient(const RgbaImage& image, int quarterTurns, bool mirror) {
 
 namespace {
 
-struct FormatClose {
-    void operator()(AVFormatContext* context) const { avformat_close_input(&context); }
-};
-struct CodecFree {
-    void operator()(AVCodecContext* context) const { avcodec_free_context(&context); }
-};
-struct PacketFree {
-    void operator()(AVPacket* packet) const { av_packet_free(&packet); }
-};
-struct FrameFree {
-    void operator()(AVFrame* frame) const { av_frame_free(&frame); }
-};
-struct ScalerFree {
-    void operator()(SwsContext* context) const { sws_freeContext(context); }
-};
-
 // Decoder threads per reader: 1080p H.264 decodes several times faster with a few, and the
 // engine analyses only two files at a time.
 constexpr int decoderThreads = 4;
@@ -156,11 +139,11 @@ constexpr double seekMargins[] = {0.0, 2.0, 10.0, std::numeric_limits<double>::i
 
 struct VideoReader::State {
     std::stop_token stop;
-    std::unique_ptr<AVFormatContext, FormatClose> format;
-    std::unique_ptr<AVCodecContext, CodecFree> decoder;
-    std::unique_ptr<AVPacket, PacketFree> packet{av_packet_alloc()};
-    std::unique_ptr<AVFrame, FrameFree> decoded{av_frame_alloc()};
-    std::unique_ptr<AVFrame, FrameFree> kept{av_frame_alloc()};
+    Ffmpeg::Format format;
+    Ffmpeg::Codec decoder;
+    Ffmpeg::Packet packet{av_packet_alloc()};
+    Ffmpeg::Frame decoded{av_frame_alloc()};
+    Ffmpeg::Frame kept{av_frame_alloc()};
     int videoIndex = -1;
     int quarterTurns = 0;
     bool mirror = false;
@@ -234,12 +217,12 @@ VideoReader::VideoReader(const std::filesystem::path& file, std::stop_token stop
     if (!raw)
         throw ReadError();
     raw->interrupt_callback = {&State::interrupt, &s};
-    if (avformat_open_input(&raw, file.c_str(), nullptr, nullptr) < 0) {
-        // avformat_open_input frees the context on failure.
+    s.format = Ffmpeg::openInput(file, raw); // consumes `raw`, even on failure
+    if (!s.format) {
         s.checkStop();
         throw ReadError();
     }
-    s.format.reset(raw);
+    raw = s.format.get();
     if (avformat_find_stream_info(raw, nullptr) < 0) {
         s.checkStop();
         throw ReadError();
@@ -353,7 +336,7 @@ std::optional<RgbaImage> VideoReader::frame(double seconds, double tolerance, do
     const bool swap = s.quarterTurns % 2 != 0;
     const int width = swap ? size.height : size.width;
     const int height = swap ? size.width : size.height;
-    std::unique_ptr<SwsContext, ScalerFree> scaler(sws_getContext(
+    Ffmpeg::Scaler scaler(sws_getContext(
         picture->width, picture->height, static_cast<AVPixelFormat>(picture->format), width, height,
         AV_PIX_FMT_RGBA, SWS_AREA | SWS_ACCURATE_RND, nullptr, nullptr, nullptr));
     if (!scaler)
