@@ -1,0 +1,127 @@
+// Sort benchmark: one whole sort (scan, pass 1, organising) of a generated corpus with the
+// basic engine or with CLIP: files per second, peak memory, and the engine's own timing lines.
+//
+//   bench_sort CORPUS [--clip PACKAGE.mlpackage] [--tokenizer DIR] [--concurrency N]
+//
+// Make a corpus with tools/gen-sort-corpus CORPUS. With --clip, the package (for example the
+// ViT-B/32-sized random checkpoint of tools/clip-reference.py) is compiled first and the
+// tokenizer defaults to the test fixture's. The output goes to a scratch folder, removed after.
+
+#include "analysis/CLIPTokenizer.h"
+#include "analysis/ClipMatcher.h"
+#include "catalogue/Diag.h"
+#include "engine/SortEngine.h"
+#include "engine/StageClock.h"
+#include "platform/ClipCompiler.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <string_view>
+#include <sys/resource.h>
+#include <unistd.h>
+
+namespace {
+
+using namespace quorrel;
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+double secondsSince(Clock::time_point start) {
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+long peakMegabytes() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss / 1024;
+}
+
+fs::path scratch() {
+    const char* base = std::getenv("TMPDIR");
+    std::string pattern = std::string(base && *base ? base : "/tmp") + "/quorrel-sort-bench-XXXXXX";
+    if (!::mkdtemp(pattern.data()))
+        std::abort();
+    return pattern;
+}
+
+std::shared_ptr<SortEngine> clipEngine(const fs::path& package, const fs::path& tokenizer,
+                                       const fs::path& work) {
+    const auto start = Clock::now();
+    const auto compiled = ClipCompiler::compilePackage(package, work);
+    std::fprintf(stderr, "compiled the CLIP package in %.1f s\n", secondsSince(start));
+    const auto loading = Clock::now();
+    auto tokens =
+        std::make_shared<const CLIPTokenizer>(tokenizer / "vocab.json", tokenizer / "merges.txt");
+    auto matcher = std::make_shared<const ClipMatcher>(compiled.at(0), compiled.at(1), tokens,
+                                                       ClipMatcher::Embeddings{});
+    auto engine = SortEngine::create(SortMode::quick, matcher, nullptr);
+    std::fprintf(stderr, "loaded the CLIP engine in %.1f s (theme and label prompts embedded)\n",
+                 secondsSince(loading));
+    return engine;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: bench_sort CORPUS [--clip PACKAGE] [--tokenizer DIR] "
+                             "[--concurrency N]\n");
+        return 2;
+    }
+    const fs::path corpus = fs::absolute(argv[1]);
+    std::optional<fs::path> package;
+    fs::path tokenizer =
+        fs::path(__FILE__).parent_path().parent_path() / "tests/fixtures/clip/tokenizer";
+    std::int64_t concurrency = 2;
+    for (int i = 2; i + 1 < argc; i += 2) {
+        const std::string_view option = argv[i];
+        if (option == "--clip")
+            package = fs::absolute(argv[i + 1]);
+        else if (option == "--tokenizer")
+            tokenizer = fs::absolute(argv[i + 1]);
+        else if (option == "--concurrency")
+            concurrency = std::atoll(argv[i + 1]);
+    }
+
+    const fs::path work = scratch();
+    setenv("XDG_STATE_HOME", (work / "state").c_str(), 1);
+    Diag::setEnabled(true);
+    auto engine = package ? clipEngine(*package, tokenizer, work) : SortEngine::basic();
+    const long peakBefore = peakMegabytes();
+
+    SortOptions options({}, 3000, true, true);
+    options.concurrency = concurrency;
+    std::map<std::string, int> kinds;
+    const auto start = Clock::now();
+    const SortRun run =
+        engine->sort({corpus}, options, work / "out", std::nullopt, [&](SortEvent event) {
+            if (auto* a = event.as<SortEvent::Analyzed>())
+                kinds[std::string(rawValue(a->file.kind))] += 1;
+        });
+    const double seconds = secondsSince(start);
+    Diag::flush();
+
+    std::printf("engine %s · %zu files (", package ? "CLIP" : "basic", run.files.size());
+    for (const auto& [kind, count] : kinds)
+        std::printf("%s %d ", kind.c_str(), count);
+    std::printf(") · %d at once\n", static_cast<int>(concurrency));
+    std::printf(
+        "whole sort %.1f s · %.1f files/s · peak memory %ld MiB (%ld MiB before the sort)\n",
+        seconds, static_cast<double>(run.files.size()) / seconds, peakMegabytes(), peakBefore);
+    std::printf("-- the engine's log\n");
+    std::ifstream log(Diag::url());
+    for (std::string line; std::getline(log, line);)
+        std::printf("%s\n", line.c_str());
+    std::printf("-- video stages\n");
+    for (const std::string& line : StageClock::report())
+        std::printf("%s\n", line.c_str());
+
+    std::error_code ignored;
+    fs::remove_all(work, ignored);
+    return 0;
+}
