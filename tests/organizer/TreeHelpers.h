@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/TempDir.h"
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,27 +15,7 @@
 
 namespace quorrel::testing {
 
-// A fresh temporary folder, removed with everything in it when the value goes.
-class TempDir {
-public:
-    explicit TempDir(const std::filesystem::path& under = std::filesystem::temp_directory_path()) {
-        std::string pattern = (under / "quorrel-organizer-XXXXXX").string();
-        if (!::mkdtemp(pattern.data()))
-            throw std::runtime_error("mkdtemp failed under " + under.string());
-        m_path = pattern;
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    ~TempDir() {
-        std::error_code ignored;
-        std::filesystem::remove_all(m_path, ignored);
-    }
-    const std::filesystem::path& path() const { return m_path; }
-    std::filesystem::path operator/(const std::string& name) const { return m_path / name; }
-
-private:
-    std::filesystem::path m_path;
-};
+using fixtures::TempDir;
 
 inline void writeText(const std::filesystem::path& path, const std::string& text) {
     std::filesystem::create_directories(path.parent_path());

@@ -4,6 +4,7 @@
 // embeddings, and fresh temporary folders.
 
 #include "platform/ModelRuntime.h"
+#include "support/TempDir.h"
 
 #include <nlohmann/json.hpp>
 
@@ -47,26 +48,7 @@ inline RgbaImage pictureOf(int width, int height, const std::string& hex) {
     return picture;
 }
 
-// A fresh folder under $TMPDIR (or /tmp), removed when the object goes.
-class TemporaryFolder {
-public:
-    TemporaryFolder() {
-        const char* base = std::getenv("TMPDIR");
-        std::string pattern = std::string(base && *base ? base : "/tmp") + "/quorrel-clip-XXXXXX";
-        if (!::mkdtemp(pattern.data())) {
-            throw std::runtime_error("mkdtemp failed");
-        }
-        m_path = pattern;
-    }
-    ~TemporaryFolder() {
-        std::error_code ignored;
-        std::filesystem::remove_all(m_path, ignored);
-    }
-    const std::filesystem::path& path() const { return m_path; }
-
-private:
-    std::filesystem::path m_path;
-};
+using TemporaryFolder = fixtures::TempDir;
 
 // A copy of the tiny package inside `folder`, named "<name>.mlpackage".
 inline std::filesystem::path copyTinyPackage(const std::filesystem::path& folder,

@@ -1,5 +1,6 @@
 #include "platform/DirectoryWalk.h"
 #include "platform/FileInfo.h"
+#include "support/TempDir.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -15,15 +16,9 @@ namespace {
 namespace fs = std::filesystem;
 
 struct Temp {
-    fs::path path;
-    Temp() {
-        std::string pattern = (fs::temp_directory_path() / "quorrel-walk-XXXXXX").native();
-        path = ::mkdtemp(pattern.data());
-    }
-    ~Temp() {
-        std::error_code ignored;
-        fs::remove_all(path, ignored);
-    }
+    fixtures::TempDir dir;
+    const fs::path path = dir.path();
+
     void file(const std::string& name, const std::string& bytes = "x") const {
         fs::create_directories((path / name).parent_path());
         std::ofstream(path / name, std::ios::binary) << bytes;

@@ -1,4 +1,5 @@
 #include "platform/VideoReader.h"
+#include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -7,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -19,10 +21,8 @@ namespace fs = std::filesystem;
 class VideoClips : public testing::Test {
 protected:
     static void SetUpTestSuite() {
-        char pattern[] = "/tmp/quorrel-video-XXXXXX";
-        if (!mkdtemp(pattern))
-            return;
-        s_folder = pattern;
+        s_dir = std::make_unique<fixtures::TempDir>();
+        s_folder = s_dir->path();
         for (const char* name :
              {"timed.mp4", "offset.ts", "rotated.mp4", "wide.mp4", "silent.mp4", "sound.m4a"}) {
             const std::string kind = fs::path(name).stem().string();
@@ -32,13 +32,14 @@ protected:
                 s_ready = false;
         }
     }
-    static void TearDownTestSuite() { fs::remove_all(s_folder); }
+    static void TearDownTestSuite() { s_dir.reset(); }
     void SetUp() override {
         if (!s_ready)
             GTEST_SKIP() << "the ffmpeg command could not make the clips";
     }
     static fs::path clip(const char* name) { return s_folder / name; }
 
+    static inline std::unique_ptr<fixtures::TempDir> s_dir;
     static inline fs::path s_folder;
     static inline bool s_ready = true;
 };

@@ -6,6 +6,7 @@
 #include "platform/RgbaImage.h"
 #include "platform/TextRaster.h"
 #include "platform/Vips.h"
+#include "support/TempDir.h"
 
 #include <cmath>
 #include <cstdint>
@@ -23,29 +24,6 @@
 #include <vips/vips.h>
 
 namespace quorrel::fixtures {
-
-// A fresh folder under $TMPDIR (or /tmp), removed with everything in it at destruction.
-class TempDir {
-public:
-    TempDir() {
-        const char* base = std::getenv("TMPDIR");
-        std::string pattern = std::string(base && *base ? base : "/tmp") + "/quorrel-test-XXXXXX";
-        if (!::mkdtemp(pattern.data()))
-            throw std::runtime_error("mkdtemp failed");
-        m_path = pattern;
-    }
-    ~TempDir() {
-        std::error_code ignored;
-        std::filesystem::remove_all(m_path, ignored);
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    const std::filesystem::path& path() const { return m_path; }
-    std::filesystem::path operator/(const std::string& name) const { return m_path / name; }
-
-private:
-    std::filesystem::path m_path;
-};
 
 inline void writeBytes(const std::filesystem::path& file, const std::string& bytes) {
     std::ofstream out(file, std::ios::binary);
