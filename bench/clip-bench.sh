@@ -11,6 +11,7 @@ root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=${1:-$root/build/release-bench}
 threads=${2:-$(( $(nproc) / 2 > 8 ? 8 : ($(nproc) / 2 < 1 ? 1 : $(nproc) / 2) ))}
 work=${CLIP_BENCH_DIR:-/tmp/quorrel-clip-bench}
+"$root/scripts/setup.sh" --tools
 mkdir -p "$work"
 
 if [ ! -f "$work/image.onnx" ] || [ ! -f "$work/vitb32.mlpackage/model.safetensors" ]; then

@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
-# Installs whatever Debian packages of scripts/debian-packages.txt are missing. Idempotent: when
-# everything is present it only asks dpkg and returns in a second or two.
+# Installs whatever Debian packages of scripts/debian-packages.txt are missing (with --tools also
+# those of scripts/debian-packages-tools.txt, for developer tools and benchmarks). Idempotent:
+# when everything is present it only asks dpkg and returns in a second or two.
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
-mapfile -t wanted < <(grep -v '^\s*#' "$here/debian-packages.txt" | awk 'NF {print $1}')
+lists=("$here/debian-packages.txt")
+[ "${1:-}" = "--tools" ] && lists+=("$here/debian-packages-tools.txt")
+mapfile -t wanted < <(cat "${lists[@]}" | grep -v '^\s*#' | awk 'NF {print $1}')
 
 missing=()
 for pkg in "${wanted[@]}"; do
