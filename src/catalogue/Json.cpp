@@ -1,5 +1,7 @@
 #include "catalogue/Json.h"
 
+#include "platform/HexDigit.h"
+
 #include <cmath>
 
 namespace quorrel::Json {
@@ -13,16 +15,6 @@ namespace {
 bool unreserved(unsigned char c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
            c == '-' || c == '.' || c == '_' || c == '~' || c == '/';
-}
-
-int hexValue(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
 }
 
 bool allFinite(const Value& value) {
@@ -149,7 +141,7 @@ std::optional<std::filesystem::path> parseFileUrl(std::string_view text) {
         if (text[i] == '%') {
             if (i + 2 >= text.size())
                 return std::nullopt;
-            int hi = hexValue(text[i + 1]), lo = hexValue(text[i + 2]);
+            int hi = hexDigitValue(text[i + 1]), lo = hexDigitValue(text[i + 2]);
             if (hi < 0 || lo < 0)
                 return std::nullopt;
             char byte = static_cast<char>(hi * 16 + lo);

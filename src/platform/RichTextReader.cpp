@@ -1,5 +1,6 @@
 #include "platform/RichTextReader.h"
 
+#include "platform/HexDigit.h"
 #include "platform/OleStorage.h"
 #include "platform/UnicodeScan.h"
 #include "platform/ZipReader.h"
@@ -266,16 +267,6 @@ bool isSkippedDestination(std::string_view word) {
     return false;
 }
 
-int hexValue(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 std::optional<std::string> rtfText(const std::filesystem::path& file, std::size_t limit) {
     std::ifstream in(file, std::ios::binary);
     if (!in)
@@ -351,8 +342,8 @@ std::optional<std::string> rtfText(const std::filesystem::path& file, std::size_
             break;
         const char next = data[i];
         if (next == '\'') {
-            const int high = i + 1 < data.size() ? hexValue(data[i + 1]) : -1;
-            const int low = i + 2 < data.size() ? hexValue(data[i + 2]) : -1;
+            const int high = i + 1 < data.size() ? hexDigitValue(data[i + 1]) : -1;
+            const int low = i + 2 < data.size() ? hexDigitValue(data[i + 2]) : -1;
             i += 3;
             if (high < 0 || low < 0)
                 continue;
