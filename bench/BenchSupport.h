@@ -107,13 +107,23 @@ inline long peakKiB(const std::vector<std::string>& args,
 }
 
 // The same for this benchmark run again as `exe --peak ARG`, which does the measured work once
-// and exits.
+// and exits (see peakRun); ARG "-" does no work and measures the process's own baseline.
 inline long selfPeakKiB(const std::string& arg) {
     char exe[4096] = {};
     const ssize_t length = ::readlink("/proc/self/exe", exe, sizeof exe - 1);
     if (length <= 0)
         return 0;
     return peakKiB({std::string(exe, static_cast<std::size_t>(length)), "--peak", arg});
+}
+
+// The other half of selfPeakKiB, called at the top of main: when this process is such a run,
+// does `work(ARG)` once (nothing for "-") and returns true, and main returns at once.
+template <class Work> bool peakRun(int argc, char** argv, Work work) {
+    if (argc != 3 || std::string(argv[1]) != "--peak")
+        return false;
+    if (std::string(argv[2]) != "-")
+        work(std::string(argv[2]));
+    return true;
 }
 
 } // namespace quorrel::bench

@@ -77,11 +77,9 @@ void commandBenchmark(benchmark::State& state, bool oneThread) {
 
 int main(int argc, char** argv) {
     Vips::start();
-    if (argc == 3 && std::string(argv[1]) == "--peak") { // see bench::selfPeakKiB
-        if (std::string(argv[2]) != "-")
-            VideoAnalyzer::recognizeText(frame(), 3);
+    if (bench::peakRun(argc, argv,
+                       [](const std::string&) { VideoAnalyzer::recognizeText(frame(), 3); }))
         return 0;
-    }
     g_dir = bench::scratchDir();
     g_png = g_dir / "frame-1080p.png";
     g_frame = frame();

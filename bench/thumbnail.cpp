@@ -66,11 +66,9 @@ void BM_vipsthumbnailCommand(benchmark::State& state) {
 
 int main(int argc, char** argv) {
     Vips::start();
-    if (argc == 3 && std::string(argv[1]) == "--peak") { // see bench::selfPeakKiB
-        if (std::string(argv[2]) != "-")
-            ImageTools::thumbnail(argv[2], 768);
+    if (bench::peakRun(argc, argv,
+                       [](const std::string& file) { ImageTools::thumbnail(file, 768); }))
         return 0;
-    }
     g_dir = bench::scratchDir();
     g_jpeg = g_dir / "photo-12mp.jpg";
     if (!bench::save(photo(), g_jpeg, "[Q=90]"))
