@@ -62,9 +62,9 @@ void imageEncoder(benchmark::State& state) {
                            benchmark::Counter::kIsIterationInvariantRate);
 }
 
-void textEncoder(benchmark::State& state) {
-    const auto& encoder = static_cast<const ClipEncoder&>(*s_text);
-    // "a photo of a cat" in the CLIP vocabulary.
+// "a photo of a cat" in the CLIP vocabulary: 7 tokens, padded to the context of 77.
+constexpr int promptTokens = 7;
+FeatureMap promptInputs() {
     MultiArray ids;
     ids.type = ArrayType::int32;
     ids.shape = {1, 77};
@@ -72,11 +72,18 @@ void textEncoder(benchmark::State& state) {
     ids.ints.resize(77, 0);
     FeatureMap inputs;
     inputs.emplace("input_ids", ids);
+    return inputs;
+}
+
+void textEncoder(benchmark::State& state) {
+    const auto& encoder = static_cast<const ClipEncoder&>(*s_text);
+    const FeatureMap inputs = promptInputs();
     for (auto _ : state) {
         benchmark::DoNotOptimize(s_text->predict(inputs));
     }
-    state.counters["GFLOP/s"] = benchmark::Counter(encoderFlops(encoder.config(), 7) * 1e-9,
-                                                   benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["GFLOP/s"] =
+        benchmark::Counter(encoderFlops(encoder.config(), promptTokens) * 1e-9,
+                           benchmark::Counter::kIsIterationInvariantRate);
 }
 
 } // namespace
@@ -97,16 +104,10 @@ int main(int argc, char** argv) {
     std::printf("clip: %d BLAS threads\n", count);
     {
         // The same prompt's first values, to compare with ONNX Runtime's.
-        MultiArray ids;
-        ids.type = ArrayType::int32;
-        ids.shape = {1, 77};
-        ids.ints = {49406, 320, 1125, 539, 320, 2368, 49407};
-        ids.ints.resize(77, 0);
-        FeatureMap inputs;
-        inputs.emplace("input_ids", ids);
-        const auto out = std::get<MultiArray>(s_text->predict(inputs).at("text_embeds")).floats;
-        std::printf("clip: text embedding starts %.5f %.5f %.5f %.5f\n", out[0], out[1], out[2],
-                    out[3]);
+        const auto embedding =
+            std::get<MultiArray>(s_text->predict(promptInputs()).at("text_embeds")).floats;
+        std::printf("clip: text embedding starts %.5f %.5f %.5f %.5f\n", embedding[0], embedding[1],
+                    embedding[2], embedding[3]);
     }
 
     // The fastest of several repetitions is the figure least disturbed by other work on the
