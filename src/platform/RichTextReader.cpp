@@ -12,6 +12,7 @@
 #include <fstream>
 #include <memory>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include <pugixml.hpp>
@@ -267,6 +268,18 @@ bool isSkippedDestination(std::string_view word) {
     return false;
 }
 
+// The control words that stand for one punctuation character.
+std::optional<char32_t> symbolWord(std::string_view word) {
+    static constexpr std::pair<std::string_view, char32_t> symbols[] = {
+        {"emdash", U'\u2014'},   {"endash", U'\u2013'}, {"bullet", U'\u2022'},
+        {"lquote", U'\u2018'},   {"rquote", U'\u2019'}, {"ldblquote", U'\u201C'},
+        {"rdblquote", U'\u201D'}};
+    for (const auto& [name, symbol] : symbols)
+        if (word == name)
+            return symbol;
+    return std::nullopt;
+}
+
 std::optional<std::string> rtfText(const std::filesystem::path& file, std::size_t limit) {
     std::ifstream in(file, std::ios::binary);
     if (!in)
@@ -444,20 +457,8 @@ std::optional<std::string> rtfText(const std::filesystem::path& file, std::size_
             emitText("\n");
         } else if (word == "tab" || word == "cell") {
             emitText("\t");
-        } else if (word == "emdash") {
-            emit(U'\u2014');
-        } else if (word == "endash") {
-            emit(U'\u2013');
-        } else if (word == "bullet") {
-            emit(U'\u2022');
-        } else if (word == "lquote") {
-            emit(U'\u2018');
-        } else if (word == "rquote") {
-            emit(U'\u2019');
-        } else if (word == "ldblquote") {
-            emit(U'\u201C');
-        } else if (word == "rdblquote") {
-            emit(U'\u201D');
+        } else if (const std::optional<char32_t> symbol = symbolWord(word)) {
+            emit(*symbol);
         } else if (word == "bin" && hasParameter) {
             // Binary data: skip its bytes.
             i += static_cast<std::size_t>(std::max(0L, parameter));
