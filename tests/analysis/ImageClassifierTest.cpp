@@ -7,9 +7,15 @@
 
 #include <gtest/gtest.h>
 
+#include <spawn.h>
+#include <sys/wait.h>
+
 #include <cmath>
 #include <map>
+#include <set>
 #include <thread>
+
+extern char** environ;
 
 using namespace quorrel;
 using Entry = ImageClassifier::Entry;
@@ -239,4 +245,92 @@ TEST(ImageClassifierBuiltIn, SharedByThreads) {
     EXPECT_EQ(prepared, (std::vector<int>{1, 1}));
     EXPECT_EQ(classifier.classify(picture, &embedding), classifier.classify(picture, &embedding));
     EXPECT_FALSE(classifier.classify(picture, &embedding).empty());
+}
+
+namespace {
+
+// Runs a program to its end without a shell; its exit status, -1 when it did not exit.
+int runProgram(const std::vector<std::string>& args) {
+    std::vector<char*> argv;
+    for (const std::string& arg : args)
+        argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    if (::posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
+        return -1;
+    int status = 0;
+    if (::waitpid(pid, &status, 0) != pid || !WIFEXITED(status))
+        return -1;
+    return WEXITSTATUS(status);
+}
+
+} // namespace
+
+// The theme embeddings tool on the tiny checkpoint writes every theme prompt and every label
+// prompt with the text encoder's vector. A matcher without a text encoder that starts from that
+// file serves all of them, so with the file an engine's matcher and classifier never run the
+// encoder for them, and the classifier answers as it does with the encoder.
+TEST(ImageClassifierBuiltIn, ShippedEmbeddingsHoldEveryThemeAndLabelPrompt) {
+    setenv("QUORREL_RESOURCES", QUORREL_RESOURCES_DIR, 1);
+    const TinyClip tiny;
+    const auto file = tiny.folder.path() / "clip-themes.json";
+    ASSERT_EQ(
+        runProgram({QUORREL_EMBED_THEMES_TOOL, tiny.text.string(),
+                    (quorrel::testing::clipFixtures() / "tokenizer").string(), file.string()}),
+        0);
+    ASSERT_FALSE(std::filesystem::exists(file.string() + ".tmp"));
+
+    const auto json = quorrel::testing::readJsonFile(file);
+    ClipMatcher::Embeddings shipped;
+    for (const auto& [prompt, vector] : json.items())
+        shipped[prompt] = vector.get<Vector>();
+    std::set<std::string> prompts;
+    for (const Theme theme : allThemes) {
+        if (theme != Theme::other) {
+            for (const std::string_view prompt : clipPrompts(theme))
+                prompts.emplace(prompt);
+        }
+    }
+    const std::size_t themePrompts = prompts.size();
+    const std::vector<Entry> labels = ImageClassifier::shippedLabels();
+    for (const Entry& label : labels)
+        prompts.insert(label.prompt);
+    EXPECT_GT(prompts.size(), themePrompts + labels.size() / 2);
+    std::set<std::string> written;
+    for (const auto& [prompt, vector] : shipped)
+        written.insert(prompt);
+    EXPECT_EQ(written, prompts);
+
+    const auto encoder = CompiledModel::load(tiny.text);
+    for (const std::string& prompt :
+         {std::string(clipPrompts(Theme::food)[0]), labels[0].prompt, labels.back().prompt}) {
+        const Vector expected =
+            ClipMatcher::textEmbedding(*encoder, "input_ids", *tiny.tokenizer, prompt);
+        ASSERT_EQ(shipped.at(prompt).size(), expected.size()) << prompt;
+        for (std::size_t i = 0; i < expected.size(); ++i)
+            EXPECT_FLOAT_EQ(shipped.at(prompt)[i], expected[i]) << prompt;
+    }
+
+    // Without a text encoder every prompt must come from the file: a theme prompt or a label
+    // prompt missing from it would fail or be left out.
+    const auto imageOnly =
+        std::make_shared<const ClipMatcher>(tiny.image, std::nullopt, tiny.tokenizer, shipped);
+    EXPECT_EQ(imageOnly->themePromptEmbeddings().size(), themePrompts);
+    const auto fromFile = ImageClassifier::make(imageOnly);
+    ASSERT_TRUE(fromFile->isPrepared());
+    const auto withEncoder = ImageClassifier::make(std::make_shared<const ClipMatcher>(
+        tiny.image, tiny.text, tiny.tokenizer, ClipMatcher::Embeddings{}));
+    ASSERT_TRUE(withEncoder->isPrepared());
+    for (const std::uint32_t colour : {0x20c040ffu, 0xd04010ffu, 0x3050e0ffu}) {
+        const RgbaImage picture = fixtures::solidImage(40, 30, colour);
+        const Vector embedding = imageOnly->embed(picture);
+        const auto expected = withEncoder->classify(picture, &embedding);
+        const auto actual = fromFile->classify(picture, &embedding);
+        ASSERT_FALSE(expected.empty());
+        ASSERT_EQ(actual.size(), expected.size());
+        for (std::size_t i = 0; i < actual.size(); ++i) {
+            EXPECT_EQ(actual[i].identifier, expected[i].identifier);
+            EXPECT_NEAR(actual[i].confidence, expected[i].confidence, 1e-5f);
+        }
+    }
 }

@@ -1,12 +1,17 @@
-// embed-themes TEXT_ENCODER TOKENIZER_FOLDER OUTPUT
+// embed-themes TEXT_ENCODER TOKENIZER_FOLDER OUTPUT [LABEL_TABLE]
 //
 // Writes the theme embeddings file ("clip-themes.json"): one JSON object mapping every CLIP
-// prompt of every photo theme but "Other" to its normalised text-encoder vector. TEXT_ENCODER
-// is a compiled text encoder ("...-text.mlmodelc"), TOKENIZER_FOLDER holds "vocab.json" and
-// "merges.txt". The output is written to a temporary file beside OUTPUT and renamed over it.
+// prompt of every photo theme but "Other", then every prompt of the built-in classifier's label
+// table, to its normalised text-encoder vector. An engine reads the file into the CLIP matcher's
+// text cache, so none of these prompts runs the text encoder while it loads. TEXT_ENCODER is a
+// compiled text encoder ("...-text.mlmodelc"), TOKENIZER_FOLDER holds "vocab.json" and
+// "merges.txt", LABEL_TABLE is "vision-labels.json" (by default the one among the resources,
+// see QUORREL_RESOURCES). A prompt listed twice is written once. The output is written to a
+// temporary file beside OUTPUT and renamed over it.
 
 #include "analysis/CLIPTokenizer.h"
 #include "analysis/ClipMatcher.h"
+#include "analysis/ImageClassifier.h"
 #include "catalogue/Theme.h"
 #include "platform/ModelRuntime.h"
 
@@ -18,6 +23,8 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -33,8 +40,8 @@ double shortest(float value) {
 
 int main(int argc, char** argv) {
     using namespace quorrel;
-    if (argc != 4) {
-        std::cerr << "usage: embed-themes TEXT_ENCODER TOKENIZER_FOLDER OUTPUT\n";
+    if (argc != 4 && argc != 5) {
+        std::cerr << "usage: embed-themes TEXT_ENCODER TOKENIZER_FOLDER OUTPUT [LABEL_TABLE]\n";
         return 2;
     }
     try {
@@ -47,18 +54,30 @@ int main(int argc, char** argv) {
             return 1;
         }
         const std::string input = model->inputs().front().name;
-        nlohmann::ordered_json out = nlohmann::ordered_json::object();
+        std::vector<std::string> prompts;
         for (const Theme theme : allThemes) {
             if (theme == Theme::other) {
                 continue;
             }
             for (const std::string_view prompt : clipPrompts(theme)) {
-                nlohmann::ordered_json vector = nlohmann::ordered_json::array();
-                for (const float v : ClipMatcher::textEmbedding(*model, input, tokenizer, prompt)) {
-                    vector.push_back(shortest(v));
-                }
-                out[std::string(prompt)] = std::move(vector);
+                prompts.emplace_back(prompt);
             }
+        }
+        const auto labels =
+            argc == 5 ? ImageClassifier::readLabels(argv[4]) : ImageClassifier::shippedLabels();
+        for (const ImageClassifier::Entry& entry : labels) {
+            prompts.push_back(entry.prompt);
+        }
+        nlohmann::ordered_json out = nlohmann::ordered_json::object();
+        for (const std::string& prompt : prompts) {
+            if (out.contains(prompt)) {
+                continue;
+            }
+            nlohmann::ordered_json vector = nlohmann::ordered_json::array();
+            for (const float v : ClipMatcher::textEmbedding(*model, input, tokenizer, prompt)) {
+                vector.push_back(shortest(v));
+            }
+            out[prompt] = std::move(vector);
         }
         const std::filesystem::path output = argv[3];
         const std::filesystem::path temporary = output.string() + ".tmp";
