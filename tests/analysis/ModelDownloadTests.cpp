@@ -22,7 +22,7 @@ using test::RecordedWaits;
 using test::Reply;
 using test::TempFolder;
 using test::TestHttpServer;
-using test::writeFile;
+using test::writeBytes;
 
 using Ranges = std::vector<std::optional<std::string>>;
 
@@ -94,7 +94,7 @@ TEST(ModelDownload, ResumesOrRestartsThePartialFile) {
         TestHttpServer server(c.script);
         Fetch fetch;
         if (c.part)
-            writeFile(fetch.part(), *c.part);
+            writeBytes(fetch.part(), *c.part);
         fetch.run(test::fileFor("clip/model.bin", body, server.url()));
 
         EXPECT_EQ(readBytes(fetch.destination()), body);
@@ -113,7 +113,7 @@ TEST(ModelDownload, ReplacesAnExistingDestinationInOneRename) {
     const std::string body = test::patternBytes(5000);
     TestHttpServer server({Reply{.body = body}});
     Fetch fetch;
-    writeFile(fetch.destination(), "an older file");
+    writeBytes(fetch.destination(), "an older file");
     const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     ASSERT_GE(watch, 0);
     ASSERT_GE(::inotify_add_watch(watch, fetch.destination().parent_path().c_str(),
@@ -141,7 +141,7 @@ TEST(ModelDownload, HttpErrorsAreRetriedTwiceAfterPausesThenThrown) {
         const std::string body = "not here";
         TestHttpServer server({Reply{.status = status, .body = body}});
         Fetch fetch;
-        writeFile(fetch.part(), "01234");
+        writeBytes(fetch.part(), "01234");
         const ModelFile file{"clip/model.bin", server.url(), std::string(64, '0'), 100};
         try {
             fetch.run(file);
@@ -181,7 +181,7 @@ TEST(ModelDownload, CorruptRepliesAreRetriedAtOnceAndThePartIsRemoved) {
         SCOPED_TRACE(c.name);
         TestHttpServer server({c.reply});
         Fetch fetch;
-        writeFile(fetch.part(), body.substr(0, 100));
+        writeBytes(fetch.part(), body.substr(0, 100));
         const ModelFile file{"clip/model.bin", server.url(), c.digest, 4000};
         try {
             fetch.run(file);

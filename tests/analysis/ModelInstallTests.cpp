@@ -15,7 +15,7 @@ using test::RecordedWaits;
 using test::Reply;
 using test::TempFolder;
 using test::TestHttpServer;
-using test::writeFile;
+using test::writeBytes;
 
 using Report = std::pair<std::int64_t, std::int64_t>;
 
@@ -38,7 +38,7 @@ struct Install {
                                   if (fs::exists(target))
                                       continue;
                                   compiled.push_back(package.filename().string() + " " + tower);
-                                  writeFile(target / "model.json", tower);
+                                  writeBytes(target / "model.json", tower);
                               }
                           });
     }
@@ -96,8 +96,8 @@ TEST(ModelInstall, NothingPendingReportsZeroOfZeroOnce) {
     ModelManifest manifest;
     manifest.components = {clipComponent(server, config, weights)};
     Install install;
-    writeFile(install.at("clip/.quorrel-verified-clip"),
-              ModelStore::signature(manifest.components[0]));
+    writeBytes(install.at("clip/.quorrel-verified-clip"),
+               ModelStore::signature(manifest.components[0]));
     install.run(manifest, manifest.components);
     install.run(manifest, {});
     EXPECT_EQ(install.reports, (std::vector<Report>{{0, 0}, {0, 0}}));
@@ -110,10 +110,10 @@ TEST(ModelInstall, FilesPresentButUnmarkedAreKeptAndOnlyMarked) {
     ModelManifest manifest;
     manifest.components = {clipComponent(server, config, weights)};
     Install install;
-    writeFile(install.at("clip/CLIP.mlpackage/config.json"), config);
-    writeFile(install.at("clip/CLIP.mlpackage/model.safetensors"), weights);
-    writeFile(install.at("clip/CLIP-image.mlmodelc/model.json"), "old image");
-    writeFile(install.at("clip/CLIP-text.mlmodelc/model.json"), "old text");
+    writeBytes(install.at("clip/CLIP.mlpackage/config.json"), config);
+    writeBytes(install.at("clip/CLIP.mlpackage/model.safetensors"), weights);
+    writeBytes(install.at("clip/CLIP-image.mlmodelc/model.json"), "old image");
+    writeBytes(install.at("clip/CLIP-text.mlmodelc/model.json"), "old text");
     install.run(manifest, manifest.components);
 
     EXPECT_TRUE(server.requests().empty());
@@ -132,11 +132,11 @@ TEST(ModelInstall, OneFetchedFileRecompilesEveryPackage) {
     ModelManifest manifest;
     manifest.components = {clipComponent(server, config, weights)};
     Install install;
-    writeFile(install.at("clip/CLIP.mlpackage/model.safetensors"), weights);
-    writeFile(install.at("clip/CLIP-image.mlmodelc/model.json"), "old image");
-    writeFile(install.at("clip/Other.mlpackage/config.json"), "{}");
-    writeFile(install.at("clip/Other-image.mlmodelc/model.json"), "old other");
-    writeFile(install.at("clip/notes.mlpackage.txt"), "not a package");
+    writeBytes(install.at("clip/CLIP.mlpackage/model.safetensors"), weights);
+    writeBytes(install.at("clip/CLIP-image.mlmodelc/model.json"), "old image");
+    writeBytes(install.at("clip/Other.mlpackage/config.json"), "{}");
+    writeBytes(install.at("clip/Other-image.mlmodelc/model.json"), "old other");
+    writeBytes(install.at("clip/notes.mlpackage.txt"), "not a package");
     install.run(manifest, manifest.components);
 
     EXPECT_EQ(server.requests().size(), 1u);
@@ -152,8 +152,8 @@ TEST(ModelInstall, OneFetchedFileRecompilesEveryPackage) {
 TEST(ModelInstall, CompileWithoutReplacingKeepsExistingTowersAndBuildsMissingOnes) {
     Install install;
     ModelStore store = install.store(ModelManifest{});
-    writeFile(install.at("clip/CLIP.mlpackage/config.json"), "{}");
-    writeFile(install.at("clip/CLIP-image.mlmodelc/model.json"), "old image");
+    writeBytes(install.at("clip/CLIP.mlpackage/config.json"), "{}");
+    writeBytes(install.at("clip/CLIP-image.mlmodelc/model.json"), "old image");
     store.compileModels(install.at("clip"), false);
     EXPECT_EQ(install.compiled, (std::vector<std::string>{"CLIP.mlpackage text"}));
     EXPECT_EQ(readBytes(install.at("clip/CLIP-image.mlmodelc/model.json")), "old image");

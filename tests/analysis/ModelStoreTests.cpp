@@ -12,7 +12,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using test::TempFolder;
-using test::writeFile;
+using test::writeBytes;
 
 ModelComponent component(std::string id, std::string folder, std::vector<ModelFile> files) {
     return ModelComponent{std::move(id), "T", std::move(folder), false, {}, {}, std::move(files)};
@@ -64,9 +64,9 @@ TEST(ModelStore, MarkerRules) {
         TempFolder root;
         ModelStore store(manifest, root.path());
         if (c.marker)
-            writeFile(root.path() / "clip" / ".quorrel-verified-clip", *c.marker);
+            writeBytes(root.path() / "clip" / ".quorrel-verified-clip", *c.marker);
         if (c.legacy)
-            writeFile(root.path() / "clip" / ".quorrel-verified", *c.legacy);
+            writeBytes(root.path() / "clip" / ".quorrel-verified", *c.legacy);
         EXPECT_EQ(store.isInstalled(clip), c.installed) << c.name;
         EXPECT_EQ(store.isInstalled("clip"), c.installed) << c.name;
     }
@@ -79,7 +79,7 @@ TEST(ModelStore, ComponentWithoutFilesIsInstalledByAnEmptyMarkerOrAnyLegacyMarke
         TempFolder root;
         ModelStore store(manifest, root.path());
         EXPECT_FALSE(store.isInstalled(manifest.components[0]));
-        writeFile(root.path() / "e" / name, name[17] == '-' ? "" : "anything:else");
+        writeBytes(root.path() / "e" / name, name[17] == '-' ? "" : "anything:else");
         EXPECT_TRUE(store.isInstalled(manifest.components[0])) << name;
     }
 }
@@ -101,8 +101,8 @@ TEST(ModelStore, QueriesOverLists) {
     EXPECT_EQ(store.missingBytes(SortMode::quick), 307);
     EXPECT_FALSE(store.canStart());
 
-    writeFile(root.path() / "clip" / ".quorrel-verified-clip",
-              ModelStore::signature(manifest.components[0]));
+    writeBytes(root.path() / "clip" / ".quorrel-verified-clip",
+               ModelStore::signature(manifest.components[0]));
     EXPECT_EQ(store.missingBytes(SortMode::quick), 7);
     EXPECT_TRUE(store.canStart());
     EXPECT_FALSE(store.isReady(SortMode::quick));
@@ -114,13 +114,13 @@ TEST(ModelStore, QueriesOverLists) {
 
 TEST(ModelStore, ManifestFileGivesThemesBesideIt) {
     TempFolder folder;
-    writeFile(folder.path() / "models.json", R"({"version": 1, "components": []})");
+    writeBytes(folder.path() / "models.json", R"({"version": 1, "components": []})");
     const ModelStore store = ModelStore::fromManifestFile(folder.path() / "models.json", "/m");
     EXPECT_EQ(store.themesURL(), folder.path() / "clip-themes.json");
     EXPECT_EQ(store.root(), fs::path("/m"));
     EXPECT_FALSE(ModelStore(ModelManifest{}, "/m").themesURL().has_value());
 
-    writeFile(folder.path() / "bad.json", R"({"version": 1})");
+    writeBytes(folder.path() / "bad.json", R"({"version": 1})");
     EXPECT_THROW(ModelStore::fromManifestFile(folder.path() / "bad.json", "/m"), DecodingError);
     EXPECT_THROW(ModelStore::fromManifestFile(folder.path() / "none.json", "/m"), Error);
 }
@@ -145,12 +145,12 @@ TEST(ModelStore, PruneDeletesOnlyMarkedFoldersTheManifestNoLongerNames) {
     ModelStore missingRoot(manifest, root.path() / "absent");
     EXPECT_TRUE(missingRoot.pruneUnused().empty());
 
-    writeFile(root.path() / "clip" / "a.bin.part", "p");            // a manifest folder
-    writeFile(root.path() / "clip" / ".quorrel-verified-old", "x"); // ... even with a marker
-    writeFile(root.path() / "old" / ".quorrel-verified-old", "x");
-    writeFile(root.path() / "older" / ".quorrel-verified", "x");
-    writeFile(root.path() / "partial" / "model.bin.part", "p");
-    writeFile(root.path() / "loose.txt", ".quorrel-verified");
+    writeBytes(root.path() / "clip" / "a.bin.part", "p");            // a manifest folder
+    writeBytes(root.path() / "clip" / ".quorrel-verified-old", "x"); // ... even with a marker
+    writeBytes(root.path() / "old" / ".quorrel-verified-old", "x");
+    writeBytes(root.path() / "older" / ".quorrel-verified", "x");
+    writeBytes(root.path() / "partial" / "model.bin.part", "p");
+    writeBytes(root.path() / "loose.txt", ".quorrel-verified");
     ModelStore store(manifest, root.path());
 
     std::vector<std::string> removed = store.pruneUnused();
@@ -164,11 +164,11 @@ TEST(ModelStore, PruneDeletesOnlyMarkedFoldersTheManifestNoLongerNames) {
 
 TEST(ModelStore, Sha256OfWholeFiles) {
     TempFolder folder;
-    writeFile(folder.path() / "empty", "");
+    writeBytes(folder.path() / "empty", "");
     EXPECT_EQ(ModelStore::sha256(folder.path() / "empty"),
               "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
     const std::string big = test::patternBytes(9 * 1024 * 1024 + 17);
-    writeFile(folder.path() / "big", big);
+    writeBytes(folder.path() / "big", big);
     EXPECT_EQ(ModelStore::sha256(folder.path() / "big"), Sha256::hexOf(big));
     EXPECT_THROW(ModelStore::sha256(folder.path() / "missing"), Error);
 }

@@ -18,13 +18,7 @@ namespace quorrel::test {
 
 using TempFolder = fixtures::TempDir;
 using fixtures::readBytes;
-
-// Writes a file, creating its folders.
-inline void writeFile(const std::filesystem::path& path, std::string_view bytes) {
-    std::filesystem::create_directories(path.parent_path());
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
+using fixtures::writeBytes;
 
 // Deterministic bytes that differ at every offset modulo 251.
 inline std::string patternBytes(std::size_t size, unsigned seed = 1) {

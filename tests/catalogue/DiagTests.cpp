@@ -3,6 +3,7 @@
 #include "catalogue/Json.h"
 #include "platform/Error.h"
 #include "platform/MachineInfo.h"
+#include "support/Files.h"
 
 #include <gtest/gtest.h>
 
@@ -19,14 +20,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string readAll(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-void writeFile(const fs::path& path, const std::string& text) {
-    std::ofstream(path, std::ios::binary) << text;
-}
+using fixtures::readBytes;
+using fixtures::writeBytes;
 
 // The length of a process's first line: "yyyy-MM-dd HH:mm:ss.SSS +0.0s " + message + "\n".
 std::size_t firstLineLength(const std::string& message) {
@@ -106,7 +101,7 @@ TEST_F(DiagTest, WritesOneFormattedLinePerMessage) {
     Diag::flush();
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
 
-    std::string text = readAll(Diag::url());
+    std::string text = readBytes(Diag::url());
     std::regex expected(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3} \+0\.0s sort: start · 3 files\n)"
                         R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3} \+\d+\.\ds two\nlines\n)");
     EXPECT_TRUE(std::regex_match(text, expected)) << text;
@@ -136,15 +131,15 @@ TEST_F(DiagTest, RotatesOnlyWhenTheLineWouldPassTheLimit) {
         const std::int64_t existing = Diag::maxBytes -
                                       static_cast<std::int64_t>(firstLineLength(c.message)) +
                                       (c.spare < 0 ? 1 : -c.spare);
-        writeFile(Diag::url(), std::string(static_cast<std::size_t>(existing), 'x'));
-        writeFile(Diag::previousURL(), "older\n");
+        writeBytes(Diag::url(), std::string(static_cast<std::size_t>(existing), 'x'));
+        writeBytes(Diag::previousURL(), "older\n");
 
         Diag::detail::resetForTesting();
         Diag::setEnabled(true);
         Diag::log(c.message);
         Diag::flush();
 
-        std::string current = readAll(Diag::url());
+        std::string current = readBytes(Diag::url());
         if (c.rotated) {
             EXPECT_EQ(current.size(), firstLineLength(c.message));
             EXPECT_TRUE(current.ends_with(c.message + "\n"));
@@ -153,13 +148,13 @@ TEST_F(DiagTest, RotatesOnlyWhenTheLineWouldPassTheLimit) {
             EXPECT_EQ(static_cast<std::int64_t>(current.size()),
                       existing + static_cast<std::int64_t>(firstLineLength(c.message)));
             EXPECT_LE(static_cast<std::int64_t>(current.size()), Diag::maxBytes);
-            EXPECT_EQ(readAll(Diag::previousURL()), "older\n");
+            EXPECT_EQ(readBytes(Diag::previousURL()), "older\n");
         }
     }
 }
 
 TEST_F(DiagTest, AFolderThatCannotBeMadeDropsLinesUntilItCan) {
-    writeFile(m_root / "state", "a file where the folder should be");
+    writeBytes(m_root / "state", "a file where the folder should be");
     Diag::setEnabled(true);
     Diag::log("dropped");
     Diag::flush();
@@ -168,7 +163,7 @@ TEST_F(DiagTest, AFolderThatCannotBeMadeDropsLinesUntilItCan) {
     fs::remove(m_root / "state");
     Diag::log("kept");
     Diag::flush();
-    std::string text = readAll(Diag::url());
+    std::string text = readBytes(Diag::url());
     EXPECT_TRUE(text.ends_with("s kept\n")) << text;
     EXPECT_EQ(text.find("dropped"), std::string::npos);
 }
@@ -186,7 +181,7 @@ TEST_F(DiagTest, LinesFromManyThreadsArriveWholeAndInSubmissionOrder) {
         worker.join();
     Diag::flush();
 
-    std::istringstream in(readAll(Diag::url()));
+    std::istringstream in(readBytes(Diag::url()));
     std::vector<int> next(threads, 0);
     std::regex pattern(R"(\S+ \S+ \+\d+\.\ds t(\d+) n(\d+))");
     std::string line;
@@ -211,11 +206,11 @@ TEST_F(DiagTest, ReportJoinsBothFilesOldestFirst) {
         << empty;
 
     fs::create_directories(folder());
-    writeFile(Diag::previousURL(), "old line\n");
-    writeFile(Diag::url(), "new line\n");
+    writeBytes(Diag::previousURL(), "old line\n");
+    writeBytes(Diag::url(), "new line\n");
     EXPECT_TRUE(Diag::report().ends_with("\n\nold line\nnew line\n"));
 
-    writeFile(Diag::previousURL(), "bad \xff byte\n");
+    writeBytes(Diag::previousURL(), "bad \xff byte\n");
     EXPECT_TRUE(Diag::report().ends_with("\n\nnew line\n"));
 
     fs::remove(Diag::url());

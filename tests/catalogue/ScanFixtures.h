@@ -3,6 +3,7 @@
 // Small generated files for scanner tests: a fresh temporary folder per test, plain files of
 // any size (sparse when large), and minimal JPEG, PNG and HEIC files with chosen metadata.
 
+#include "support/Files.h"
 #include "support/TempDir.h"
 
 #include <cstdint>
@@ -28,11 +29,7 @@ namespace quorrel::testing {
 
 using fixtures::TempDir;
 
-inline void writeBytes(const std::filesystem::path& path, const std::string& bytes) {
-    std::filesystem::create_directories(path.parent_path());
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
+using fixtures::writeBytes;
 
 // A file of `size` bytes: byte i is (i * 7 + seed) % 251.
 inline std::string patterned(std::size_t size, int seed = 0) {

@@ -6,6 +6,7 @@
 #include "platform/RgbaImage.h"
 #include "platform/TextRaster.h"
 #include "platform/Vips.h"
+#include "support/Files.h"
 #include "support/TempDir.h"
 
 #include <cmath>
@@ -24,16 +25,6 @@
 #include <vips/vips.h>
 
 namespace quorrel::fixtures {
-
-inline void writeBytes(const std::filesystem::path& file, const std::string& bytes) {
-    std::ofstream out(file, std::ios::binary);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
-inline std::string readBytes(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 // A picture whose pixel at (x, y) (rows from the top) is `colour(x, y)` as RGBA.
 inline RgbaImage makeImage(int width, int height,
