@@ -4,13 +4,13 @@
 #include "platform/Error.h"
 #include "platform/MachineInfo.h"
 #include "support/Files.h"
+#include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
 #include <clocale>
 #include <cstdlib>
 #include <fstream>
-#include <random>
 #include <regex>
 #include <sstream>
 #include <thread>
@@ -32,22 +32,18 @@ std::size_t firstLineLength(const std::string& message) {
 class DiagTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        m_root =
-            fs::temp_directory_path() / ("quorrel-diag-" + std::to_string(std::random_device{}()));
         fs::create_directories(m_root / "home");
         setenv("HOME", (m_root / "home").c_str(), 1);
         setenv("XDG_STATE_HOME", (m_root / "state").c_str(), 1);
         unsetenv("QUORREL_LOG");
         Diag::detail::resetForTesting();
     }
-    void TearDown() override {
-        Diag::detail::resetForTesting();
-        fs::remove_all(m_root);
-    }
+    void TearDown() override { Diag::detail::resetForTesting(); }
 
     fs::path folder() const { return m_root / "state" / "Quorrel"; }
 
-    fs::path m_root;
+    fixtures::TempDir m_dir;
+    const fs::path m_root = m_dir.path();
 };
 
 TEST_F(DiagTest, FilesLiveInTheStateFolder) {
