@@ -8,6 +8,7 @@
 #include "organizer/Naming.h"
 #include "organizer/Placement.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -330,10 +331,13 @@ TEST(RefiningPass, DescribersTakeCandidatesInRotation) {
                 oneFinished.open();
         });
 
+        // Which candidates each describer got; one describer may hold two at once, so the
+        // order in which it recorded them is not fixed.
         auto widths = [](const ScriptedModel& model) {
             std::vector<int> ids;
             for (const auto& call : model.calls())
                 ids.push_back(call.width - 100);
+            std::sort(ids.begin(), ids.end());
             return ids;
         };
         EXPECT_EQ(widths(*models[0]), (std::vector<int>{0})) << firstToFinish;
