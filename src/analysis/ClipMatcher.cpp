@@ -1,5 +1,7 @@
 #include "analysis/ClipMatcher.h"
 
+#include "catalogue/LogFormat.h"
+
 #include "analysis/ModelStoreError.h"
 #include "catalogue/Diag.h"
 #include "platform/CorruptFileError.h"
@@ -18,9 +20,7 @@ double secondsSince(std::chrono::steady_clock::time_point start) {
 }
 
 std::string oneDecimal(double seconds) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.1f", seconds);
-    return text;
+    return LogFormat::fixed(seconds, 1);
 }
 
 } // namespace

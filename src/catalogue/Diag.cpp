@@ -1,5 +1,7 @@
 #include "catalogue/Diag.h"
 
+#include "catalogue/LogFormat.h"
+
 #include "catalogue/Date.h"
 #include "platform/Error.h"
 #include "platform/MachineInfo.h"
@@ -188,10 +190,7 @@ std::string timestamp() {
 }
 
 std::string gigabytes(std::uint64_t bytes) {
-    char buffer[64];
-    double value = static_cast<double>(bytes) / static_cast<double>(1ull << 30);
-    auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 0);
-    return std::string(buffer, result.ptr);
+    return LogFormat::fixed(static_cast<double>(bytes) / static_cast<double>(1ull << 30), 0);
 }
 
 // The demangled name with every enclosing namespace or class removed ("quorrel::Cancelled"
@@ -319,12 +318,7 @@ std::string describe(const std::exception& error) {
 namespace detail {
 
 std::string elapsedText(double seconds) {
-    char buffer[64];
-    auto result =
-        std::to_chars(buffer, buffer + sizeof buffer, seconds, std::chars_format::fixed, 1);
-    if (result.ec != std::errc())
-        return "?";
-    return std::string(buffer, result.ptr);
+    return LogFormat::fixed(seconds, 1);
 }
 
 std::string machineText(const MachineInfo& info) {

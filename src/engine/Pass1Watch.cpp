@@ -1,5 +1,7 @@
 #include "engine/Pass1Watch.h"
 
+#include "catalogue/LogFormat.h"
+
 #include <algorithm>
 #include <cinttypes>
 #include <cstdio>
@@ -80,9 +82,7 @@ std::string Pass1Watch::nowSummary() const {
             out += ", ";
         out += step + "\u00d7" + std::to_string(count);
     }
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, " (longest %.1f s)", longest);
-    return out + buffer;
+    return out + " (longest " + LogFormat::fixed(longest, 1) + " s)";
 }
 
 std::string Pass1Watch::report() const {
@@ -98,10 +98,8 @@ std::string Pass1Watch::report() const {
         if (!out.empty())
             out += ", ";
         double each = total.seconds / static_cast<double>(std::max<std::int64_t>(total.count, 1));
-        char buffer[128];
-        std::snprintf(buffer, sizeof buffer, " %.1f s / %" PRId64 " (%.2f each)", total.seconds,
-                      total.count, each);
-        out += step + buffer;
+        out += step + " " + LogFormat::fixed(total.seconds, 1) + " s / " +
+               std::to_string(total.count) + " (" + LogFormat::fixed(each, 2) + " each)";
     }
     return out;
 }

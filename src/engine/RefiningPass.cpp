@@ -7,7 +7,7 @@
 #include "analysis/SpeechTranscriber.h"
 #include "catalogue/Diag.h"
 #include "catalogue/Slug.h"
-#include "engine/LogFormat.h"
+#include "catalogue/LogFormat.h"
 #include "engine/Mailbox.h"
 #include "organizer/Naming.h"
 #include "organizer/Refile.h"

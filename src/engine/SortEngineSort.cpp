@@ -2,7 +2,7 @@
 
 #include "catalogue/Diag.h"
 #include "catalogue/MediaScanner.h"
-#include "engine/LogFormat.h"
+#include "catalogue/LogFormat.h"
 #include "engine/RefiningPass.h"
 #include "engine/SortEngine.h"
 #include "engine/Watchdog.h"

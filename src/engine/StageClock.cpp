@@ -1,5 +1,7 @@
 #include "engine/StageClock.h"
 
+#include "catalogue/LogFormat.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <mutex>
@@ -51,13 +53,10 @@ std::vector<std::string> report() {
         // Every stage in the table was added at least once, so the count is never 0.
         const double each =
             total.seconds / static_cast<double>(std::max<std::int64_t>(total.count, 1));
-        const int size =
-            std::snprintf(nullptr, 0, "%-28s %7.1f s over %lld files (%.2f s each)", stage.c_str(),
-                          total.seconds, static_cast<long long>(total.count), each);
-        std::string line(static_cast<std::size_t>(std::max(size, 0)), '\0');
-        std::snprintf(line.data(), line.size() + 1, "%-28s %7.1f s over %lld files (%.2f s each)",
-                      stage.c_str(), total.seconds, static_cast<long long>(total.count), each);
-        lines.push_back(std::move(line));
+        lines.push_back(LogFormat::padded(stage, 28, true) + " " +
+                        LogFormat::padded(LogFormat::fixed(total.seconds, 1), 7, false) +
+                        " s over " + std::to_string(total.count) + " files (" +
+                        LogFormat::fixed(each, 2) + " s each)");
     }
     return lines;
 }

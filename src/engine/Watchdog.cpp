@@ -1,7 +1,7 @@
 #include "engine/Watchdog.h"
 
 #include "catalogue/Diag.h"
-#include "engine/LogFormat.h"
+#include "catalogue/LogFormat.h"
 
 #include <utility>
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <charconv>
+#include <cstddef>
 #include <string>
 
 namespace quorrel::LogFormat {
@@ -14,6 +15,13 @@ inline std::string fixed(double value, int digits) {
     if (result.ec != std::errc())
         return "?";
     return std::string(buffer, result.ptr);
+}
+
+// `text` padded with blanks to `width` bytes, on the right (left-aligned) or on the left.
+inline std::string padded(std::string text, std::size_t width, bool leftAligned) {
+    if (text.size() < width)
+        text.insert(leftAligned ? text.end() : text.begin(), width - text.size(), ' ');
+    return text;
 }
 
 } // namespace quorrel::LogFormat
