@@ -5,13 +5,13 @@
 #include "platform/Digest.h"
 #include "platform/FileSystem.h"
 #include "platform/Unicode.h"
+#include "platform/UserFolders.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <limits>
-#include <pwd.h>
 #include <set>
 #include <unistd.h>
 
@@ -101,18 +101,7 @@ ModelStore ModelStore::fromManifestFile(const fs::path& manifestFile, fs::path r
 }
 
 fs::path ModelStore::defaultRoot() {
-    fs::path data;
-    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && fs::path(xdg).is_absolute()) {
-        data = xdg;
-    } else {
-        const char* home = std::getenv("HOME");
-        if (!home || !*home) {
-            const passwd* user = ::getpwuid(::getuid());
-            home = user ? user->pw_dir : "/";
-        }
-        data = fs::path(home) / ".local" / "share";
-    }
-    return data / "Quorrel" / "models";
+    return UserFolders::dataHome() / "Quorrel" / "models";
 }
 
 std::optional<fs::path> ModelStore::folder(std::string_view id) const {

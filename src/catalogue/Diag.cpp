@@ -1,6 +1,7 @@
 #include "catalogue/Diag.h"
 
 #include "catalogue/LogFormat.h"
+#include "platform/UserFolders.h"
 
 #include "catalogue/Date.h"
 #include "platform/Error.h"
@@ -9,7 +10,6 @@
 
 #include <cxxabi.h>
 #include <fcntl.h>
-#include <pwd.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -48,25 +48,8 @@ constexpr std::string_view architecture = "arm64";
 constexpr std::string_view architecture = "?";
 #endif
 
-fs::path homeFolder() {
-    if (const char* home = std::getenv("HOME"); home && *home)
-        return home;
-    long size = sysconf(_SC_GETPW_R_SIZE_MAX);
-    std::string buffer(size > 0 ? static_cast<std::size_t>(size) : 16384, '\0');
-    passwd entry{};
-    passwd* result = nullptr;
-    if (getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &result) == 0 && result &&
-        result->pw_dir)
-        return result->pw_dir;
-    return "/";
-}
-
 fs::path defaultDirectory() {
-    const char* state = std::getenv("XDG_STATE_HOME");
-    // Relative values are invalid under the base directory rules and ignored.
-    if (state && *state && fs::path(state).is_absolute())
-        return fs::path(state) / "Quorrel";
-    return homeFolder() / ".local/state/Quorrel";
+    return UserFolders::stateHome() / "Quorrel";
 }
 
 bool echoFromEnvironment() {

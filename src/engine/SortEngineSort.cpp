@@ -1,20 +1,20 @@
 // The sort run and its pass-1 window.
 
 #include "catalogue/Diag.h"
-#include "catalogue/MediaScanner.h"
 #include "catalogue/LogFormat.h"
+#include "catalogue/MediaScanner.h"
 #include "engine/RefiningPass.h"
 #include "engine/SortEngine.h"
 #include "engine/Watchdog.h"
 #include "organizer/Naming.h"
 #include "organizer/Placement.h"
+#include "platform/UserFolders.h"
 
 #include <algorithm>
 #include <condition_variable>
 #include <cstdlib>
 #include <deque>
 #include <exception>
-#include <pwd.h>
 #include <set>
 #include <string>
 #include <unistd.h>
@@ -31,19 +31,6 @@ using Clock = Pass1Watch::Clock;
 // Seconds between two moments of the steady clock.
 double secondsSince(Clock::time_point start, Clock::time_point now = Clock::now()) {
     return std::chrono::duration<double>(now - start).count();
-}
-
-fs::path homeFolder() {
-    if (const char* home = std::getenv("HOME"); home && *home)
-        return home;
-    long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
-    std::string buffer(size > 0 ? static_cast<std::size_t>(size) : 16384, '\0');
-    passwd entry{};
-    passwd* result = nullptr;
-    if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &result) == 0 && result &&
-        result->pw_dir)
-        return result->pw_dir;
-    return "/";
 }
 
 // What the files in analysis hand to the window: a stall report, or one file's answer. Shared
@@ -212,7 +199,8 @@ SortRun SortEngine::sort(const std::vector<fs::path>& sources, const SortOptions
     run.version = 1;
     run.createdAt = now;
     run.sources = sources;
-    run.output = output ? *output : Organizer::outputRoot(sources, now, homeFolder(), std::nullopt);
+    run.output =
+        output ? *output : Organizer::outputRoot(sources, now, UserFolders::home(), std::nullopt);
     run.mode = m_mode;
     run.model = modelName();
     run.files = std::move(files);
