@@ -1,11 +1,13 @@
 // quorrel-sort: sorts folders from the terminal, as the application does, without a window.
 //
 //   quorrel-sort FOLDER... [--output DIR] [--keep-names] [--custom NAMES] [--media-only]
+//   quorrel-sort --install-models
 //
 // --output DIR    put the sorted folder inside DIR (default: ~/Quorrel)
 // --keep-names    placed files keep their own names
 // --custom NAMES  comma-separated folder names; photos go to the best-matching one (needs CLIP)
 // --media-only    leave out files that are not photos, videos or audio
+// --install-models  download, verify and compile the models a sort uses, then stop
 //
 // Uses CLIP when its models are installed in the model store, else the basic engine, and says
 // which. Progress goes to standard error, one line per analysed file; the output folder is
@@ -52,7 +54,8 @@ std::string printable(std::string_view bytes) {
 
 int usage() {
     std::fprintf(stderr, "usage: quorrel-sort FOLDER... [--output DIR] [--keep-names] "
-                         "[--custom NAMES] [--media-only]\n");
+                         "[--custom NAMES] [--media-only]\n"
+                         "       quorrel-sort --install-models\n");
     return 2;
 }
 
@@ -73,11 +76,37 @@ std::vector<std::string> splitNames(std::string_view text) {
     return names;
 }
 
+ModelStore openStore() {
+    return ModelStore::fromManifestFile(Resources::file("models.json"), ModelStore::defaultRoot());
+}
+
+// Downloads what the start of a sort needs, with a progress line on standard error.
+int installModels() {
+    try {
+        const ModelStore store = openStore();
+        int lastPercent = -1;
+        store.install(
+            store.manifest().startComponents(), [&](std::int64_t done, std::int64_t total) {
+                const int percent = total > 0 ? static_cast<int>(done * 100 / total) : 100;
+                if (percent != lastPercent) {
+                    lastPercent = percent;
+                    std::fprintf(stderr, "\rmodels: %3d%% of %lld MB", percent,
+                                 static_cast<long long>(total / 1000000));
+                }
+            });
+        std::fprintf(stderr, "\nmodels: installed in %s\n",
+                     printable(store.root().native()).c_str());
+        return 0;
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "\n");
+        return fail(error.what());
+    }
+}
+
 // The CLIP engine when its models are installed, else the basic one; says which.
 std::shared_ptr<SortEngine> makeEngine() {
     try {
-        ModelStore store =
-            ModelStore::fromManifestFile(Resources::file("models.json"), ModelStore::defaultRoot());
+        ModelStore store = openStore();
         std::shared_ptr<SortEngine> engine = SortEngine::load(store);
         std::fprintf(stderr, "engine: CLIP\n");
         return engine;
@@ -107,6 +136,8 @@ int main(int argc, char** argv) {
             keepNames = true;
         else if (arg == "--media-only")
             allFiles = false;
+        else if (arg == "--install-models" && argc == 2)
+            return installModels();
         else if (arg.starts_with("--"))
             return usage();
         else
