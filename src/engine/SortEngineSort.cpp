@@ -3,6 +3,7 @@
 #include "catalogue/Diag.h"
 #include "catalogue/LogFormat.h"
 #include "catalogue/MediaScanner.h"
+#include "engine/Mailbox.h"
 #include "engine/RefiningPass.h"
 #include "engine/SortEngine.h"
 #include "engine/Watchdog.h"
@@ -35,31 +36,10 @@ double secondsSince(Clock::time_point start, Clock::time_point now = Clock::now(
 
 // What the files in analysis hand to the window: a stall report, or one file's answer. Shared
 // with the watchdog threads, which may outlive the window.
-struct Inbox {
-    struct Stall {
-        std::string step;
-    };
-    using Message = std::variant<Stall, SortEngine::Analysis>;
-
-    void push(Message message) {
-        {
-            std::lock_guard hold(lock);
-            messages.push_back(std::move(message));
-        }
-        arrived.notify_one();
-    }
-    Message pop() {
-        std::unique_lock hold(lock);
-        arrived.wait(hold, [&] { return !messages.empty(); });
-        Message message = std::move(messages.front());
-        messages.pop_front();
-        return message;
-    }
-
-    std::mutex lock; // guards messages
-    std::condition_variable arrived;
-    std::deque<Message> messages;
+struct Stall {
+    std::string step;
 };
+using Inbox = Mailbox<std::variant<Stall, SortEngine::Analysis>>;
 
 std::string startLine(const std::vector<MediaItem>& items, const SortOptions& options, bool clip,
                       bool speech, SortMode mode) {
@@ -100,7 +80,7 @@ SortEngine::runPass1(const std::vector<MediaItem>& items, const std::vector<std:
         try {
             startWatched(
                 item, options, watchdog,
-                [inbox](const std::string& step) { inbox->push(Inbox::Stall{step}); },
+                [inbox](const std::string& step) { inbox->push(Stall{step}); },
                 [inbox](Analysis analysis) { inbox->push(std::move(analysis)); });
             ++running;
         } catch (...) {
@@ -112,8 +92,8 @@ SortEngine::runPass1(const std::vector<MediaItem>& items, const std::vector<std:
         startNext();
 
     while (running > 0) {
-        Inbox::Message message = inbox->pop();
-        if (auto* stall = std::get_if<Inbox::Stall>(&message)) {
+        auto message = inbox->pop();
+        if (auto* stall = std::get_if<Stall>(&message)) {
             if (!failure)
                 onEvent(SortEvent{SortEvent::Stalled{stall->step}});
             continue;
