@@ -66,5 +66,50 @@ Value parse(std::string_view text);
 // unreadable as a record, so it throws EncodingError instead.
 std::string dump(const Value& value);
 
+// Writes, straight from a record's fields and without building a Value, exactly the text that
+// `dump` gives for the Value the same calls describe. The keys of one object must come in
+// ascending byte order, the order a Value keeps them in; a key out of order, a value where a
+// key is due or an unbalanced end is a programming error (std::logic_error). A number that is
+// not finite throws EncodingError, as `dump` does. Not shared between threads.
+class Writer {
+public:
+    void beginObject();
+    void endObject();
+    void beginArray();
+    void endArray();
+    // The next member's key; its value follows.
+    void key(std::string_view key);
+
+    void string(std::string_view text);
+    void integer(std::int64_t number);
+    void unsignedInteger(std::uint64_t number);
+    void boolean(bool value);
+    void number(double number);
+    void strings(const std::vector<std::string>& texts);
+    // Any value, written as `dump` would write it at this depth.
+    void value(const Value& value);
+
+    // Room for `bytes` of text, so that a long record is not copied as it grows.
+    void reserve(std::size_t bytes) { m_text.reserve(bytes); }
+    // The text once every object and array is closed.
+    std::string take();
+
+private:
+    struct Level {
+        bool isObject = false;
+        bool isEmpty = true;
+        std::string lastKey;
+    };
+    void beforeValue();
+    void close(bool isObject);
+    // "," when `comma`, a line break and the indentation of `depth`.
+    void newLine(bool comma, std::size_t depth);
+    void quoted(std::string_view text);
+
+    std::string m_text;
+    std::vector<Level> m_levels;
+    bool m_keyWritten = false;
+};
+
 } // namespace Json
 } // namespace quorrel

@@ -5,7 +5,11 @@
 namespace quorrel::RunRecord {
 
 std::string encode(const SortRun& run) {
-    return Json::dump(run.toJson());
+    // Byte for byte `Json::dump(run.toJson())`, without building the Value of every file.
+    Json::Writer out;
+    out.reserve(4096 + 512 * run.files.size()); // a file's entry takes 400 to 800 bytes
+    run.writeJson(out);
+    return out.take();
 }
 
 SortRun decode(std::string_view text) {

@@ -28,6 +28,42 @@ Json::Value SortRun::toJson() const {
     return json;
 }
 
+void SortRun::writeJson(Json::Writer& out) const {
+    // The keys of `toJson` in the sorted order a Value keeps them in.
+    out.beginObject();
+    out.key("createdAt");
+    out.string(Dates::iso8601(createdAt));
+    out.key("files");
+    out.beginArray();
+    for (const auto& file : files)
+        file.writeJson(out);
+    out.endArray();
+    if (keepNames) {
+        out.key("keepNames");
+        out.boolean(*keepNames);
+    }
+    out.key("mode");
+    out.value(quorrel::toJson(mode));
+    if (model) {
+        out.key("model");
+        out.string(*model);
+    }
+    out.key("notes");
+    out.strings(notes);
+    out.key("output");
+    out.string(Json::fileUrl(output, true));
+    out.key("sources");
+    out.beginArray();
+    for (const auto& source : sources) {
+        std::error_code error;
+        out.string(Json::fileUrl(source, std::filesystem::is_directory(source, error)));
+    }
+    out.endArray();
+    out.key("version");
+    out.integer(version);
+    out.endObject();
+}
+
 SortRun SortRun::fromJson(const Json::Value& json) {
     Json::object(json, "run");
     SortRun run;

@@ -30,6 +30,9 @@ struct SortRun {
     // out when absent), "files", "notes", "keepNames" (left out when absent). A source that is
     // a folder on disk is written as a folder URL (ending in "/").
     Json::Value toJson() const;
+    // The same object as `toJson`, written straight into `out`: what the run record holds,
+    // without building the Value of every file first.
+    void writeJson(Json::Writer& out) const;
     // Strict: "model" and "keepNames" may be missing or null; every other key is required with
     // its exact type. Throws DecodingError.
     static SortRun fromJson(const Json::Value& json);

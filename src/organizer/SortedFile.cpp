@@ -119,6 +119,46 @@ Json::Value SortedFile::toJson() const {
     return json;
 }
 
+void SortedFile::writeJson(Json::Writer& out) const {
+    // The keys of `toJson` in the sorted order a Value keeps them in.
+    out.beginObject();
+    out.key("category");
+    out.string(category.key());
+    out.key("date");
+    out.string(Dates::iso8601(date));
+    if (duplicateOf) {
+        out.key("duplicateOf");
+        out.integer(*duplicateOf);
+    }
+    if (hints) {
+        out.key("hints");
+        out.value(hints->toJson());
+    }
+    out.key("id");
+    out.integer(id);
+    out.key("inode");
+    out.unsignedInteger(inode);
+    out.key("kind");
+    out.string(rawValue(kind));
+    if (label) {
+        out.key("label");
+        out.value(label->toJson());
+    }
+    out.key("link");
+    out.string(toString(link));
+    if (note) {
+        out.key("note");
+        out.string(*note);
+    }
+    out.key("original");
+    out.string(Json::fileUrl(original));
+    out.key("relativePath");
+    out.string(relativePath);
+    out.key("words");
+    out.strings(words);
+    out.endObject();
+}
+
 SortedFile SortedFile::fromJson(const Json::Value& json) {
     Json::object(json, "file");
     SortedFile file(Json::integer(Json::require(json, "id"), "id"),

@@ -64,6 +64,8 @@ struct SortedFile {
     std::size_t hash() const noexcept;
 
     Json::Value toJson() const;
+    // The same object as `toJson`, written straight into `out` (the run record's fast path).
+    void writeJson(Json::Writer& out) const;
     // Strict: "label", "hints", "duplicateOf" and "note" may be missing or null; every other key
     // is required with its exact type. Throws DecodingError.
     static SortedFile fromJson(const Json::Value& json);

@@ -209,6 +209,63 @@ TEST(RunRecord, WrittenForm) {
     }
 }
 
+// The record is written field by field, without building a JSON value: the text must be the
+// very bytes the value's dump gives, for every optional field and for texts that need escaping
+// or replacing (quotes, backslashes, control characters, non-ASCII, invalid UTF-8).
+TEST(RunRecord, EncodingIsTheDumpOfItsJsonValue) {
+    TempDir dir;
+    const std::vector<std::string> tricky{"say \"cheese\"",
+                                          "back\\slash",
+                                          "tab\tline\nend\x01\x7f",
+                                          "caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80",
+                                          "bad \xff end",
+                                          "surrogate \xed\xa0\x80",
+                                          "overlong \xc0\xaf",
+                                          "cut off \xe2\x82",
+                                          std::string("nul\0byte", 8),
+                                          "a/b/c",
+                                          ""};
+    for (bool optionals : {false, true}) {
+        SortRun run = sampleRun(optionals);
+        run.sources.push_back(dir.path()); // a folder on disk: a folder address
+        run.version = -2;
+        run.mode = SortMode::precise;
+        run.notes = tricky;
+        if (optionals) {
+            run.model = tricky[4];
+            run.keepNames = false;
+        }
+        for (std::size_t i = 0; i < tricky.size(); ++i) {
+            SortedFile file = fullFile();
+            file.id = std::numeric_limits<std::int64_t>::min() + static_cast<std::int64_t>(i);
+            file.original = "/home/u/" + tricky[i] + ".jpg";
+            file.category = Category::custom(tricky[i]);
+            file.words = {tricky[i], "plain"};
+            file.label = Label{tricky[i], {tricky[i]}, Label::Source::rule};
+            if (i % 2 == 0) {
+                file.label->raw = tricky[i];
+                file.label->modelCategory = tricky[i];
+            }
+            file.hints = VideoHints{i % 2 == 0, tricky[i], std::nullopt, -1, 1.0 / 3.0, tricky[i]};
+            if (i % 3 == 0)
+                file.hints->language = tricky[i];
+            if (i % 2 == 1)
+                file.duplicateOf = std::nullopt;
+            file.relativePath = tricky[i];
+            file.note = i % 2 == 0 ? std::optional<std::string>(tricky[i]) : std::nullopt;
+            file.link = static_cast<LinkKind>(i % 5);
+            run.files.push_back(file);
+        }
+        run.files.push_back(plainFile(4));
+        EXPECT_EQ(RunRecord::encode(run), Json::dump(run.toJson())) << optionals;
+        SortRun empty;
+        EXPECT_EQ(RunRecord::encode(empty), Json::dump(empty.toJson()));
+    }
+    SortRun run = sampleRun(false);
+    run.files[1].hints->largestFace = std::nan(""); // written as 0, as the value holds it
+    EXPECT_EQ(RunRecord::encode(run), Json::dump(run.toJson()));
+}
+
 TEST(RunRecord, SourceFoldersAreWrittenAsFolderAddresses) {
     TempDir dir;
     SortRun run = sampleRun(false);
