@@ -36,8 +36,9 @@ struct TinyModels {
 };
 
 const TinyModels& tiny() {
-    static const TinyModels* models = new TinyModels;
-    return *models;
+    // Destroyed at exit, which removes its folder; nothing reads the files after the tests.
+    static const TinyModels models;
+    return models;
 }
 
 // A unit vector of the model's width (12) along one axis, or a mix of two.

@@ -32,8 +32,9 @@ struct TinyTowers {
 };
 
 const TinyTowers& towers() {
-    static const TinyTowers* compiled = new TinyTowers;
-    return *compiled;
+    // Destroyed at exit, which removes its folder; nothing reads the files after the tests.
+    static const TinyTowers compiled;
+    return compiled;
 }
 
 // A store rooted in a fresh folder, with the shipped manifest.
