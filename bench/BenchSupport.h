@@ -3,8 +3,8 @@
 // Helpers shared by the media benchmarks: fixture files made with our own libraries, and running
 // a reference command with its time and peak memory.
 
-#include "platform/RgbaImage.h"
-#include "platform/Vips.h"
+#include "platform/media/RgbaImage.h"
+#include "platform/media/Vips.h"
 
 #include <chrono>
 #include <cstdio>

@@ -5,9 +5,9 @@
 //   CLIP_BENCH_THREADS  the BLAS thread count (default: the runtime's own choice)
 // Reports each encoder's time, its achieved GFLOP/s and, at the end, the peak resident memory.
 
-#include "platform/ClipCompiler.h"
-#include "platform/ClipEncoder.h"
-#include "platform/ModelRuntime.h"
+#include "runtime/ClipCompiler.h"
+#include "runtime/ClipEncoder.h"
+#include "runtime/ModelRuntime.h"
 
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>

@@ -5,7 +5,7 @@
 #include "BenchSupport.h"
 
 #include "analysis/VideoVision.h"
-#include "platform/TextRaster.h"
+#include "platform/media/TextRaster.h"
 
 #include <benchmark/benchmark.h>
 

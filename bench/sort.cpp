@@ -12,7 +12,7 @@
 #include "catalogue/Diag.h"
 #include "engine/SortEngine.h"
 #include "engine/StageClock.h"
-#include "platform/ClipCompiler.h"
+#include "runtime/ClipCompiler.h"
 
 #include <chrono>
 #include <cstdio>

@@ -1,6 +1,6 @@
 #include "analysis/AudioSamples.h"
 
-#include "platform/AudioDecoder.h"
+#include "platform/media/AudioDecoder.h"
 
 #include <cmath>
 

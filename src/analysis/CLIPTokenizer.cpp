@@ -2,10 +2,10 @@
 
 #include "catalogue/Json.h"
 #include "platform/CorruptFileError.h"
-#include "platform/FileSystem.h"
-#include "platform/TextFold.h"
-#include "platform/Unicode.h"
-#include "platform/UnicodeScan.h"
+#include "platform/files/FileSystem.h"
+#include "platform/text/TextFold.h"
+#include "platform/text/Unicode.h"
+#include "platform/text/UnicodeScan.h"
 
 #include <limits>
 

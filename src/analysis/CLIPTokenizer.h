@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/Regex.h"
+#include "platform/text/Regex.h"
 
 #include <array>
 #include <cstddef>

@@ -1,10 +1,10 @@
 #include "analysis/Categorizer.h"
 
 #include "catalogue/Slug.h"
-#include "platform/Regex.h"
-#include "platform/TextFold.h"
-#include "platform/Unicode.h"
-#include "platform/UnicodeScan.h"
+#include "platform/text/Regex.h"
+#include "platform/text/TextFold.h"
+#include "platform/text/Unicode.h"
+#include "platform/text/UnicodeScan.h"
 
 #include <algorithm>
 #include <cmath>

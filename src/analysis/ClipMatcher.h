@@ -2,8 +2,8 @@
 
 #include "analysis/CLIPTokenizer.h"
 #include "catalogue/Theme.h"
-#include "platform/ModelRuntime.h"
-#include "platform/RgbaImage.h"
+#include "platform/media/RgbaImage.h"
+#include "runtime/ModelRuntime.h"
 
 #include <atomic>
 #include <filesystem>

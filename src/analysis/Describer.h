@@ -3,7 +3,7 @@
 #include "analysis/VisionLanguageModel.h"
 #include "catalogue/Label.h"
 #include "catalogue/VideoHints.h"
-#include "platform/RgbaImage.h"
+#include "platform/media/RgbaImage.h"
 
 #include <cstdint>
 #include <memory>

@@ -3,9 +3,9 @@
 #include "catalogue/Slug.h"
 #include "catalogue/Theme.h"
 #include "catalogue/VideoType.h"
-#include "platform/Regex.h"
-#include "platform/TextFold.h"
-#include "platform/UnicodeScan.h"
+#include "platform/text/Regex.h"
+#include "platform/text/TextFold.h"
+#include "platform/text/UnicodeScan.h"
 
 #include <algorithm>
 #include <charconv>

@@ -1,13 +1,13 @@
 #include "analysis/DocumentReader.h"
 
 #include "catalogue/Slug.h"
-#include "platform/OfficeMetadata.h"
-#include "platform/PdfReader.h"
-#include "platform/Regex.h"
-#include "platform/RichTextReader.h"
-#include "platform/TextFold.h"
-#include "platform/Unicode.h"
-#include "platform/UnicodeScan.h"
+#include "platform/documents/OfficeMetadata.h"
+#include "platform/documents/PdfReader.h"
+#include "platform/documents/RichTextReader.h"
+#include "platform/text/Regex.h"
+#include "platform/text/TextFold.h"
+#include "platform/text/Unicode.h"
+#include "platform/text/UnicodeScan.h"
 
 #include <algorithm>
 #include <array>

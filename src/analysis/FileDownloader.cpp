@@ -2,8 +2,8 @@
 
 #include "analysis/ModelStoreError.h"
 #include "platform/Error.h"
-#include "platform/FileSystem.h"
-#include "platform/HttpClient.h"
+#include "platform/files/FileSystem.h"
+#include "platform/system/HttpClient.h"
 
 #include <cerrno>
 #include <condition_variable>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "analysis/ModelManifest.h"
-#include "platform/Digest.h"
+#include "platform/system/Digest.h"
 
 #include <chrono>
 #include <cstdint>

@@ -4,8 +4,8 @@
 #include "catalogue/Diag.h"
 #include "catalogue/Json.h"
 #include "platform/CorruptFileError.h"
-#include "platform/Resources.h"
-#include "platform/TextRecognizer.h"
+#include "platform/files/Resources.h"
+#include "platform/vision/TextRecognizer.h"
 
 #include <algorithm>
 #include <cctype>

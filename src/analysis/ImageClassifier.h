@@ -1,7 +1,7 @@
 #pragma once
 
 #include "analysis/ClipMatcher.h"
-#include "platform/RgbaImage.h"
+#include "platform/media/RgbaImage.h"
 
 #include <filesystem>
 #include <memory>

@@ -1,9 +1,9 @@
 #include "analysis/ImageTools.h"
 
-#include "platform/ImageDecoder.h"
-#include "platform/ImageResampler.h"
-#include "platform/JpegEncoder.h"
-#include "platform/TextRaster.h"
+#include "platform/media/ImageDecoder.h"
+#include "platform/media/ImageResampler.h"
+#include "platform/media/JpegEncoder.h"
+#include "platform/media/TextRaster.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/RgbaImage.h"
+#include "platform/media/RgbaImage.h"
 
 #include <cstdint>
 #include <filesystem>

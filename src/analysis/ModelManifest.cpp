@@ -1,6 +1,6 @@
 #include "analysis/ModelManifest.h"
 
-#include "platform/HttpClient.h"
+#include "platform/system/HttpClient.h"
 
 #include <limits>
 

@@ -1,11 +1,11 @@
 #include "analysis/ModelStore.h"
 
 #include "analysis/ModelStoreError.h"
-#include "platform/ClipCompiler.h"
-#include "platform/Digest.h"
-#include "platform/FileSystem.h"
-#include "platform/Unicode.h"
-#include "platform/UserFolders.h"
+#include "platform/files/FileSystem.h"
+#include "platform/files/UserFolders.h"
+#include "platform/system/Digest.h"
+#include "platform/text/Unicode.h"
+#include "runtime/ClipCompiler.h"
 
 #include <cerrno>
 #include <cstdio>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/SoundClassifier.h"
+#include "runtime/SoundClassifier.h"
 
 #include <cstddef>
 #include <cstdint>

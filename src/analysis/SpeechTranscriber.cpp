@@ -2,8 +2,8 @@
 
 #include "analysis/AudioSamples.h"
 #include "analysis/Categorizer.h"
-#include "platform/Regex.h"
-#include "platform/UnicodeScan.h"
+#include "platform/text/Regex.h"
+#include "platform/text/UnicodeScan.h"
 
 #include <utility>
 

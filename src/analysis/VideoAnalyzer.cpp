@@ -1,7 +1,7 @@
 #include "analysis/VideoAnalyzer.h"
 
 #include "analysis/ImageTools.h"
-#include "platform/VideoReader.h"
+#include "platform/media/VideoReader.h"
 
 #include <algorithm>
 #include <cmath>

@@ -2,7 +2,7 @@
 
 #include "analysis/VideoVision.h"
 #include "catalogue/Date.h"
-#include "platform/RgbaImage.h"
+#include "platform/media/RgbaImage.h"
 
 #include <array>
 #include <cstddef>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "platform/FaceDetector.h"
-#include "platform/RgbaImage.h"
-#include "platform/TextRecognizer.h"
+#include "platform/media/RgbaImage.h"
+#include "platform/vision/FaceDetector.h"
+#include "platform/vision/TextRecognizer.h"
 
 #include <string>
 #include <vector>

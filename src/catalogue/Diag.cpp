@@ -1,12 +1,12 @@
 #include "catalogue/Diag.h"
 
 #include "catalogue/LogFormat.h"
-#include "platform/UserFolders.h"
+#include "platform/files/UserFolders.h"
 
 #include "catalogue/Date.h"
 #include "platform/Error.h"
-#include "platform/MachineInfo.h"
-#include "platform/Unicode.h"
+#include "platform/system/MachineInfo.h"
+#include "platform/text/Unicode.h"
 
 #include <cxxabi.h>
 #include <fcntl.h>

@@ -2,7 +2,7 @@
 
 #include "catalogue/TitledCase.h"
 
-#include "platform/TextFold.h"
+#include "platform/text/TextFold.h"
 
 namespace quorrel {
 namespace {

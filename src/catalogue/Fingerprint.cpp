@@ -1,8 +1,8 @@
 #include "catalogue/MediaScanner.h"
 
-#include "platform/Digest.h"
-#include "platform/FileInfo.h"
-#include "platform/Regex.h"
+#include "platform/files/FileInfo.h"
+#include "platform/system/Digest.h"
+#include "platform/text/Regex.h"
 
 #include <algorithm>
 #include <memory>

@@ -1,6 +1,6 @@
 #include "catalogue/Json.h"
 
-#include "platform/HexDigit.h"
+#include "platform/text/HexDigit.h"
 
 #include <array>
 #include <charconv>

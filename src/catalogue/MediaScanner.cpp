@@ -1,10 +1,10 @@
 #include "catalogue/MediaScanner.h"
 
 #include "catalogue/Packages.h"
-#include "platform/DirectoryWalk.h"
-#include "platform/FileInfo.h"
-#include "platform/ImageMetadata.h"
-#include "platform/TextCompare.h"
+#include "platform/files/DirectoryWalk.h"
+#include "platform/files/FileInfo.h"
+#include "platform/media/ImageMetadata.h"
+#include "platform/text/TextCompare.h"
 
 #include <algorithm>
 #include <atomic>

@@ -1,7 +1,7 @@
 #include "catalogue/MediaScanner.h"
 
-#include "platform/Regex.h"
-#include "platform/Unicode.h"
+#include "platform/text/Regex.h"
+#include "platform/text/Unicode.h"
 
 #include <algorithm>
 #include <cmath>

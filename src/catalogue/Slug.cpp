@@ -1,6 +1,6 @@
 #include "catalogue/Slug.h"
 
-#include "platform/TextFold.h"
+#include "platform/text/TextFold.h"
 
 namespace quorrel::Slug {
 namespace {

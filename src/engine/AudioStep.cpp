@@ -2,7 +2,7 @@
 
 #include "analysis/Categorizer.h"
 #include "catalogue/Slug.h"
-#include "platform/MediaTags.h"
+#include "platform/media/MediaTags.h"
 
 namespace quorrel {
 

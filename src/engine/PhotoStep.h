@@ -4,7 +4,7 @@
 #include "engine/Pass1Watch.h"
 #include "engine/StepAnalysers.h"
 #include "organizer/SortedFile.h"
-#include "platform/RgbaImage.h"
+#include "platform/media/RgbaImage.h"
 
 #include <optional>
 #include <string>

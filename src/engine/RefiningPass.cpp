@@ -6,12 +6,12 @@
 #include "analysis/ImageTools.h"
 #include "analysis/SpeechTranscriber.h"
 #include "catalogue/Diag.h"
-#include "catalogue/Slug.h"
 #include "catalogue/LogFormat.h"
+#include "catalogue/Slug.h"
 #include "engine/Mailbox.h"
 #include "organizer/Naming.h"
 #include "organizer/Refile.h"
-#include "platform/ImageData.h"
+#include "platform/media/ImageData.h"
 
 #include <algorithm>
 #include <exception>

@@ -5,7 +5,7 @@
 #include "engine/SortOptions.h"
 #include "organizer/SortRun.h"
 #include "organizer/SortedFile.h"
-#include "platform/RgbaImage.h"
+#include "platform/media/RgbaImage.h"
 
 #include <chrono>
 #include <cstdint>

@@ -6,7 +6,7 @@
 #include "analysis/ImageClassifier.h"
 #include "analysis/ModelStore.h"
 #include "analysis/ModelStoreError.h"
-#include "platform/FileSystem.h"
+#include "platform/files/FileSystem.h"
 
 #include <algorithm>
 #include <atomic>

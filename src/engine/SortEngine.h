@@ -10,7 +10,7 @@
 #include "engine/StepAnalysers.h"
 #include "organizer/SortRun.h"
 #include "organizer/SortedFile.h"
-#include "platform/RgbaImage.h"
+#include "platform/media/RgbaImage.h"
 
 #include <cstdint>
 #include <filesystem>

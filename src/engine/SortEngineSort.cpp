@@ -9,7 +9,7 @@
 #include "engine/Watchdog.h"
 #include "organizer/Naming.h"
 #include "organizer/Placement.h"
-#include "platform/UserFolders.h"
+#include "platform/files/UserFolders.h"
 
 #include <algorithm>
 #include <condition_variable>

@@ -3,7 +3,7 @@
 #include "catalogue/MediaItem.h"
 #include "organizer/SortRun.h"
 #include "organizer/SortedFile.h"
-#include "platform/RgbaImage.h"
+#include "platform/media/RgbaImage.h"
 
 #include <cstdint>
 #include <memory>

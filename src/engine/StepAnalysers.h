@@ -6,7 +6,7 @@
 #include "analysis/VideoAnalyzer.h"
 #include "catalogue/Label.h"
 #include "catalogue/VideoHints.h"
-#include "platform/RgbaImage.h"
+#include "platform/media/RgbaImage.h"
 
 #include <cstdint>
 #include <filesystem>

@@ -3,7 +3,7 @@
 #include "engine/Pass1Watch.h"
 #include "engine/SortEnginePending.h"
 #include "engine/StepAnalysers.h"
-#include "platform/RgbaImage.h"
+#include "platform/media/RgbaImage.h"
 
 #include <optional>
 #include <string>

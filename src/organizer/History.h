@@ -1,7 +1,7 @@
 #pragma once
 
 #include "organizer/SortRun.h"
-#include "platform/FileSystem.h"
+#include "platform/files/FileSystem.h"
 
 #include <filesystem>
 #include <vector>

@@ -3,8 +3,8 @@
 #include "catalogue/Slug.h"
 #include "organizer/FolderName.h"
 #include "organizer/History.h"
-#include "platform/TextFold.h"
-#include "platform/Unicode.h"
+#include "platform/text/TextFold.h"
+#include "platform/text/Unicode.h"
 
 #include <unicode/unistr.h>
 

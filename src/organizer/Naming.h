@@ -3,7 +3,7 @@
 #include "catalogue/Category.h"
 #include "catalogue/Date.h"
 #include "organizer/SortedFile.h"
-#include "platform/FileSystem.h"
+#include "platform/files/FileSystem.h"
 
 #include <cstddef>
 #include <cstdint>

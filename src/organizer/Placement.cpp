@@ -3,7 +3,7 @@
 #include "organizer/FolderName.h"
 #include "organizer/Naming.h"
 #include "organizer/RunRecord.h"
-#include "platform/TextCompare.h"
+#include "platform/text/TextCompare.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -2,7 +2,7 @@
 
 #include "organizer/SortRun.h"
 #include "organizer/SortedFile.h"
-#include "platform/FileSystem.h"
+#include "platform/files/FileSystem.h"
 
 #include <filesystem>
 #include <string>

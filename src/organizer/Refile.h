@@ -3,7 +3,7 @@
 #include "catalogue/Category.h"
 #include "organizer/SortRun.h"
 #include "organizer/SortedFile.h"
-#include "platform/FileSystem.h"
+#include "platform/files/FileSystem.h"
 
 #include <cstdint>
 #include <string>

@@ -1,9 +1,9 @@
 #include "analysis/CLIPTokenizer.h"
 
 #include "catalogue/Json.h"
-#include "platform/ClipTestSupport.h"
 #include "platform/CorruptFileError.h"
-#include "platform/FileSystem.h"
+#include "platform/files/FileSystem.h"
+#include "runtime/ClipTestSupport.h"
 
 #include <gtest/gtest.h>
 

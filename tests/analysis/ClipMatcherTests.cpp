@@ -1,10 +1,10 @@
 #include "analysis/ClipMatcher.h"
 
 #include "analysis/ModelStoreError.h"
-#include "platform/ClipCompiler.h"
-#include "platform/ClipTestSupport.h"
 #include "platform/CorruptFileError.h"
-#include "platform/ImageDecoder.h"
+#include "platform/media/ImageDecoder.h"
+#include "runtime/ClipCompiler.h"
+#include "runtime/ClipTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -3,8 +3,8 @@
 #include "analysis/AnalysisFakes.h"
 #include "analysis/ClipMatcher.h"
 #include "analysis/DescriberPrompts.h"
-#include "platform/ClipCompiler.h"
-#include "platform/ClipTestSupport.h"
+#include "runtime/ClipCompiler.h"
+#include "runtime/ClipTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 #include "analysis/ImageClassifier.h"
 
-#include "platform/ClipCompiler.h"
-#include "platform/ClipTestSupport.h"
 #include "platform/CorruptFileError.h"
+#include "runtime/ClipCompiler.h"
+#include "runtime/ClipTestSupport.h"
 #include "support/MediaFixtures.h"
 
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 
 #include "analysis/ModelTestSupport.h"
 #include "analysis/TestHttpServer.h"
-#include "platform/HttpClient.h"
+#include "platform/system/HttpClient.h"
 
 #include <gtest/gtest.h>
 

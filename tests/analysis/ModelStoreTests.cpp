@@ -1,7 +1,7 @@
 #include "analysis/ModelStore.h"
 
 #include "analysis/ModelTestSupport.h"
-#include "platform/Digest.h"
+#include "platform/system/Digest.h"
 
 #include <gtest/gtest.h>
 

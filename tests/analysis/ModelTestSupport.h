@@ -2,7 +2,7 @@
 
 #include "analysis/ModelManifest.h"
 #include "analysis/ModelStore.h"
-#include "platform/Digest.h"
+#include "platform/system/Digest.h"
 #include "support/MediaFixtures.h"
 
 #include <gtest/gtest.h>

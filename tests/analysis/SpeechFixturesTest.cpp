@@ -2,7 +2,7 @@
 // languages (alone and over music or noise), sox music with and without a sung-like line,
 // noise, silence and room tone. tests/fixtures/speech/generate.py makes them afresh.
 #include "analysis/SpeechDetector.h"
-#include "platform/SoundClassifier.h"
+#include "runtime/SoundClassifier.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "analysis/VideoAnalyzer.h"
 
-#include "platform/VideoReader.h"
+#include "platform/media/VideoReader.h"
 
 #include <gtest/gtest.h>
 

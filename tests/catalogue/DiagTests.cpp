@@ -2,7 +2,7 @@
 
 #include "catalogue/Json.h"
 #include "platform/Error.h"
-#include "platform/MachineInfo.h"
+#include "platform/system/MachineInfo.h"
 #include "support/Files.h"
 #include "support/TempDir.h"
 

@@ -1,7 +1,7 @@
 #include "catalogue/MediaScanner.h"
 
 #include "ScanFixtures.h"
-#include "platform/Digest.h"
+#include "platform/system/Digest.h"
 
 #include <gtest/gtest.h>
 

@@ -6,8 +6,8 @@
 #include "analysis/ModelStore.h"
 #include "analysis/ModelStoreError.h"
 #include "engine/EngineTestSupport.h"
-#include "platform/ClipCompiler.h"
-#include "platform/ClipTestSupport.h"
+#include "runtime/ClipCompiler.h"
+#include "runtime/ClipTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "platform/FileSystem.h"
+#include "platform/files/FileSystem.h"
 #include "organizer/FaultyFileOps.h"
 #include "organizer/LoopVolume.h"
 #include "organizer/TreeHelpers.h"

@@ -3,7 +3,7 @@
 #include "organizer/LoopVolume.h"
 #include "organizer/RunRecord.h"
 #include "organizer/SortFixture.h"
-#include "platform/FileSystem.h"
+#include "platform/files/FileSystem.h"
 
 #include <gtest/gtest.h>
 

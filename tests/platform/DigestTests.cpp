@@ -1,4 +1,4 @@
-#include "platform/Digest.h"
+#include "platform/system/Digest.h"
 
 #include <gtest/gtest.h>
 #include <string>

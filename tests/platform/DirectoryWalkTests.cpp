@@ -1,5 +1,5 @@
-#include "platform/DirectoryWalk.h"
-#include "platform/FileInfo.h"
+#include "platform/files/DirectoryWalk.h"
+#include "platform/files/FileInfo.h"
 #include "support/TempDir.h"
 
 #include <cstdlib>

@@ -1,6 +1,6 @@
-#include "platform/AudioDecoder.h"
-#include "platform/MediaTags.h"
-#include "platform/VideoReader.h"
+#include "platform/media/AudioDecoder.h"
+#include "platform/media/MediaTags.h"
+#include "platform/media/VideoReader.h"
 
 #include "support/MediaFixtures.h"
 

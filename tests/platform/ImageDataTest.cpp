@@ -1,6 +1,6 @@
-#include "platform/ImageData.h"
+#include "platform/media/ImageData.h"
 
-#include "platform/JpegEncoder.h"
+#include "platform/media/JpegEncoder.h"
 
 #include <gtest/gtest.h>
 

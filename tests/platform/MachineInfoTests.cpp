@@ -1,4 +1,4 @@
-#include "platform/MachineInfo.h"
+#include "platform/system/MachineInfo.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "platform/RichTextReader.h"
+#include "platform/documents/RichTextReader.h"
 
 #include "support/TempDir.h"
 

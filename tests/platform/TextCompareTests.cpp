@@ -1,5 +1,5 @@
-#include "platform/TextCompare.h"
-#include "platform/Unicode.h"
+#include "platform/text/TextCompare.h"
+#include "platform/text/Unicode.h"
 
 #include <algorithm>
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "platform/VideoReader.h"
+#include "platform/media/VideoReader.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>

@@ -13,7 +13,7 @@
 #include "analysis/ClipMatcher.h"
 #include "analysis/ImageClassifier.h"
 #include "catalogue/Theme.h"
-#include "platform/ModelRuntime.h"
+#include "runtime/ModelRuntime.h"
 
 #include <nlohmann/json.hpp>
 

@@ -12,7 +12,7 @@
 #include "analysis/VideoVision.h"
 #include "engine/AudioStep.h"
 #include "engine/DocumentStep.h"
-#include "platform/RichTextReader.h"
+#include "platform/documents/RichTextReader.h"
 #include "support/DocumentFixtures.h"
 
 #include <chrono>

@@ -20,7 +20,7 @@
 #include "catalogue/MediaScanner.h"
 #include "engine/SortEngine.h"
 #include "organizer/Naming.h"
-#include "platform/Resources.h"
+#include "platform/files/Resources.h"
 
 #include <cstdio>
 #include <filesystem>

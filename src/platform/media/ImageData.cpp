@@ -1,0 +1,21 @@
+#include "platform/media/ImageData.h"
+
+#include "platform/media/Vips.h"
+
+#include <vips/vips.h>
+
+namespace quorrel::ImageData {
+
+std::optional<RgbaImage> decode(std::span<const std::uint8_t> bytes) {
+    if (bytes.empty() || !Vips::start())
+        return std::nullopt;
+    // The image reads the caller's bytes without copying them; it is gone before they are.
+    Vips::Image image(vips_image_new_from_buffer(bytes.data(), bytes.size(), "", nullptr));
+    if (!image) {
+        Vips::clearError();
+        return std::nullopt;
+    }
+    return Vips::toRgba(image.get());
+}
+
+} // namespace quorrel::ImageData

@@ -1,0 +1,203 @@
+#include "platform/media/ImageDecoder.h"
+
+#include "platform/media/ImageResampler.h"
+#include "platform/media/Vips.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include <libheif/heif.h>
+#include <libraw/libraw.h>
+#include <vips/vips.h>
+
+namespace quorrel::ImageDecoder {
+
+namespace {
+
+// Camera RAW files go to libraw: libvips would read a DNG or a TIFF-based RAW as its embedded
+// preview.
+bool isCameraRaw(const std::filesystem::path& file) {
+    static constexpr std::array<const char*, 16> extensions = {
+        "dng", "cr2", "cr3", "crw", "nef", "nrw", "arw", "srf",
+        "sr2", "raf", "orf", "rw2", "pef", "srw", "raw", "3fr"};
+    std::string ext = file.extension().string();
+    if (ext.size() < 2)
+        return false;
+    ext.erase(0, 1);
+    std::transform(ext.begin(), ext.end(), ext.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return std::find(extensions.begin(), extensions.end(), ext) != extensions.end();
+}
+
+std::optional<RgbaImage> fitted(RgbaImage full, int maxSide) {
+    auto [width, height] = fittedSize(full.width, full.height, maxSide);
+    if (width == full.width && height == full.height)
+        return full;
+    return ImageResampler::resized(full, width, height);
+}
+
+std::optional<RgbaImage> thumbnailWithVips(const char* path, int maxSide) {
+    // The header only: libvips reads pixels lazily.
+    Vips::Image header(vips_image_new_from_file(path, "access", VIPS_ACCESS_SEQUENTIAL, nullptr));
+    if (!header) {
+        Vips::clearError();
+        return std::nullopt;
+    }
+    int width = vips_image_get_width(header.get());
+    int height = vips_image_get_height(header.get());
+    if (vips_image_get_orientation_swap(header.get()))
+        std::swap(width, height);
+    auto [targetWidth, targetHeight] = fittedSize(width, height, maxSide);
+    // Colour-managed files are converted to sRGB through their profile; the rest are read as sRGB.
+    const bool hasProfile = vips_image_get_typeof(header.get(), VIPS_META_ICC_NAME) != 0;
+    Vips::Image thumb;
+    int failed = hasProfile
+                     ? vips_thumbnail(path, thumb.out(), targetWidth, "height", targetHeight,
+                                      "size", VIPS_SIZE_FORCE, "export_profile", "srgb", nullptr)
+                     : vips_thumbnail(path, thumb.out(), targetWidth, "height", targetHeight,
+                                      "size", VIPS_SIZE_FORCE, nullptr);
+    if (failed) {
+        Vips::clearError();
+        return std::nullopt;
+    }
+    std::optional<RgbaImage> out = Vips::toRgba(thumb.get());
+    if (out && (out->width != targetWidth || out->height != targetHeight))
+        return ImageResampler::resized(*out, targetWidth, targetHeight);
+    return out;
+}
+
+struct HeifContextFree {
+    void operator()(heif_context* context) const { heif_context_free(context); }
+};
+struct HeifHandleRelease {
+    void operator()(heif_image_handle* handle) const { heif_image_handle_release(handle); }
+};
+struct HeifImageRelease {
+    void operator()(heif_image* image) const { heif_image_release(image); }
+};
+struct HeifOptionsFree {
+    void operator()(heif_decoding_options* options) const { heif_decoding_options_free(options); }
+};
+
+std::optional<RgbaImage> thumbnailWithHeif(const char* path, int maxSide) {
+    static std::once_flag once;
+    std::call_once(once, [] { heif_init(nullptr); }); // never deinitialised, like libvips
+    std::unique_ptr<heif_context, HeifContextFree> context(heif_context_alloc());
+    if (context)
+        heif_context_set_maximum_image_size_limit(context.get(), 12288); // 150 Mpx, ~600 MB RGBA
+    if (!context || heif_context_read_from_file(context.get(), path, nullptr).code != heif_error_Ok)
+        return std::nullopt;
+    heif_image_handle* rawHandle = nullptr;
+    if (heif_context_get_primary_image_handle(context.get(), &rawHandle).code != heif_error_Ok)
+        return std::nullopt;
+    std::unique_ptr<heif_image_handle, HeifHandleRelease> handle(rawHandle);
+    std::unique_ptr<heif_decoding_options, HeifOptionsFree> options(heif_decoding_options_alloc());
+    if (!options)
+        return std::nullopt;
+    options->ignore_transformations = 0; // rotation and mirroring applied
+    heif_image* rawImage = nullptr;
+    if (heif_decode_image(handle.get(), &rawImage, heif_colorspace_RGB,
+                          heif_chroma_interleaved_RGBA, options.get())
+            .code != heif_error_Ok)
+        return std::nullopt;
+    std::unique_ptr<heif_image, HeifImageRelease> image(rawImage);
+    int stride = 0;
+    const uint8_t* plane =
+        heif_image_get_plane_readonly(image.get(), heif_channel_interleaved, &stride);
+    const int width = heif_image_get_width(image.get(), heif_channel_interleaved);
+    const int height = heif_image_get_height(image.get(), heif_channel_interleaved);
+    if (!plane || width < 1 || height < 1 || stride < width * 4)
+        return std::nullopt;
+    RgbaImage full(width, height);
+    for (int y = 0; y < height; ++y)
+        std::memcpy(full.row(y), plane + static_cast<std::size_t>(y) * stride,
+                    static_cast<std::size_t>(width) * 4);
+    image.reset();
+    return fitted(std::move(full), maxSide);
+}
+
+struct RawClose {
+    void operator()(libraw_data_t* raw) const { libraw_close(raw); }
+};
+struct RawImageClear {
+    void operator()(libraw_processed_image_t* image) const { libraw_dcraw_clear_mem(image); }
+};
+
+std::optional<RgbaImage> thumbnailWithRaw(const char* path, int maxSide) {
+    std::unique_ptr<libraw_data_t, RawClose> raw(libraw_init(0));
+    if (!raw || libraw_open_file(raw.get(), path) != LIBRAW_SUCCESS)
+        return std::nullopt;
+    int width = raw->sizes.width;
+    int height = raw->sizes.height;
+    if (raw->sizes.flip & 4)
+        std::swap(width, height);
+    auto target = fittedSize(width, height, maxSide);
+    // Half size skips demosaicing; use it whenever the developed picture is still large enough.
+    raw->params.half_size = (width / 2 >= target.first && height / 2 >= target.second) ? 1 : 0;
+    raw->params.output_bps = 8;
+    raw->params.use_camera_wb = 1;
+    if (libraw_unpack(raw.get()) != LIBRAW_SUCCESS ||
+        libraw_dcraw_process(raw.get()) != LIBRAW_SUCCESS)
+        return std::nullopt;
+    int error = 0;
+    std::unique_ptr<libraw_processed_image_t, RawImageClear> developed(
+        libraw_dcraw_make_mem_image(raw.get(), &error));
+    if (!developed || error != LIBRAW_SUCCESS || developed->type != LIBRAW_IMAGE_BITMAP ||
+        developed->bits != 8 || (developed->colors != 3 && developed->colors != 1))
+        return std::nullopt;
+    const int w = developed->width;
+    const int h = developed->height;
+    const int colors = developed->colors;
+    if (w < 1 || h < 1 ||
+        developed->data_size < static_cast<unsigned>(w) * static_cast<unsigned>(h) * colors)
+        return std::nullopt;
+    RgbaImage full(w, h);
+    const uint8_t* source = developed->data;
+    for (std::size_t i = 0, n = static_cast<std::size_t>(w) * h; i < n; ++i) {
+        uint8_t* pixel = full.pixels.data() + i * 4;
+        const uint8_t* in = source + i * colors;
+        pixel[0] = in[0];
+        pixel[1] = colors == 3 ? in[1] : in[0];
+        pixel[2] = colors == 3 ? in[2] : in[0];
+        pixel[3] = 255;
+    }
+    developed.reset();
+    raw.reset();
+    if (full.width == target.first && full.height == target.second)
+        return full;
+    return ImageResampler::resized(full, target.first, target.second);
+}
+
+} // namespace
+
+std::pair<int, int> fittedSize(int width, int height, int maxSide) {
+    const double factor = static_cast<double>(maxSide) / std::max(width, height);
+    if (factor >= 1.0)
+        return {width, height};
+    return {std::max(1, static_cast<int>(width * factor)),
+            std::max(1, static_cast<int>(height * factor))};
+}
+
+std::optional<RgbaImage> thumbnail(const std::filesystem::path& file, int maxSide) {
+    if (maxSide < 1 || !Vips::start())
+        return std::nullopt;
+    const std::string path = file.string();
+    if (isCameraRaw(file))
+        return thumbnailWithRaw(path.c_str(), maxSide);
+    const char* loader = vips_foreign_find_load(path.c_str());
+    if (!loader) {
+        Vips::clearError();
+        return std::nullopt;
+    }
+    // libvips would take a HEIF file's embedded thumbnail when it is large enough.
+    if (std::strncmp(loader, "VipsForeignLoadHeif", 19) == 0)
+        return thumbnailWithHeif(path.c_str(), maxSide);
+    return thumbnailWithVips(path.c_str(), maxSide);
+}
+
+} // namespace quorrel::ImageDecoder

@@ -1,0 +1,27 @@
+#pragma once
+
+#include "platform/media/RgbaImage.h"
+
+#include <filesystem>
+#include <optional>
+#include <utility>
+
+namespace quorrel::ImageDecoder {
+
+// The size of a picture whose larger side is cut to `maxSide`: factor = maxSide / larger side;
+// a factor of 1 or more keeps the size (pictures are never enlarged); otherwise each side is
+// multiplied by the factor, the fraction dropped, and raised to at least 1.
+std::pair<int, int> fittedSize(int width, int height, int maxSide);
+
+// Decodes the file's first picture at `fittedSize(…, maxSide)` of its upright size, with the
+// file's orientation applied, converted to sRGB. Always decodes the full picture, never an
+// embedded preview:
+//   - JPEG, WebP, PNG, TIFF, GIF and the other libvips formats: shrink-on-load (JPEG and WebP
+//     decode at a fraction of their size), never holding the whole photo in memory;
+//   - HEIC, HEIF, AVIF: libheif, the primary picture (its rotation and mirroring applied);
+//   - camera RAW (by extension): libraw, developed at half size when that is still large enough.
+// No value when the file cannot be opened or decoded or maxSide is below 1. Never throws.
+// Callable from any thread, concurrently.
+std::optional<RgbaImage> thumbnail(const std::filesystem::path& file, int maxSide);
+
+} // namespace quorrel::ImageDecoder

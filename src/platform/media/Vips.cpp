@@ -1,0 +1,104 @@
+#include "platform/media/Vips.h"
+
+#include <cstring>
+#include <mutex>
+
+#include <vips/vips.h>
+
+namespace quorrel::Vips {
+
+bool start() {
+    static std::once_flag once;
+    static bool started = false;
+    std::call_once(once, [] {
+        started = VIPS_INIT("quorrel") == 0;
+        if (started) {
+            // Each thumbnail is opened once; the operation cache would only keep decoded
+            // photos alive.
+            vips_cache_set_max(0);
+            vips_cache_set_max_mem(0);
+        }
+    });
+    return started;
+}
+
+Image& Image::operator=(Image&& other) noexcept {
+    if (this != &other) {
+        if (m_image)
+            g_object_unref(m_image);
+        m_image = other.m_image;
+        other.m_image = nullptr;
+    }
+    return *this;
+}
+
+Image::~Image() {
+    if (m_image)
+        g_object_unref(m_image);
+}
+
+Image wrap(const RgbaImage& image) {
+    if (!start() || image.empty())
+        return {};
+    VipsImage* wrapped = vips_image_new_from_memory(
+        image.pixels.data(), image.pixels.size(), image.width, image.height, 4, VIPS_FORMAT_UCHAR);
+    if (!wrapped)
+        clearError();
+    else
+        wrapped->Type = VIPS_INTERPRETATION_sRGB;
+    return Image(wrapped);
+}
+
+std::optional<RgbaImage> toRgba(VipsImage* image) {
+    if (!image)
+        return std::nullopt;
+    Image srgb;
+    if (vips_colourspace(image, srgb.out(), VIPS_INTERPRETATION_sRGB, nullptr) != 0) {
+        clearError();
+        return std::nullopt;
+    }
+    Image rgba;
+    int bands = vips_image_get_bands(srgb.get());
+    if (bands == 3) {
+        if (vips_bandjoin_const1(srgb.get(), rgba.out(), 255.0, nullptr) != 0) {
+            clearError();
+            return std::nullopt;
+        }
+    } else if (bands > 4) {
+        if (vips_extract_band(srgb.get(), rgba.out(), 0, "n", 4, nullptr) != 0) {
+            clearError();
+            return std::nullopt;
+        }
+    } else if (bands == 4) {
+        rgba = std::move(srgb);
+    } else {
+        return std::nullopt;
+    }
+    Image bytes;
+    if (vips_image_get_format(rgba.get()) == VIPS_FORMAT_UCHAR) {
+        bytes = std::move(rgba);
+    } else if (vips_cast_uchar(rgba.get(), bytes.out(), nullptr) != 0) {
+        clearError();
+        return std::nullopt;
+    }
+    size_t length = 0;
+    void* memory = vips_image_write_to_memory(bytes.get(), &length);
+    if (!memory) {
+        clearError();
+        return std::nullopt;
+    }
+    RgbaImage out(vips_image_get_width(bytes.get()), vips_image_get_height(bytes.get()));
+    bool fits = length == out.pixels.size();
+    if (fits)
+        std::memcpy(out.pixels.data(), memory, length);
+    g_free(memory);
+    if (!fits)
+        return std::nullopt;
+    return out;
+}
+
+void clearError() {
+    vips_error_clear();
+}
+
+} // namespace quorrel::Vips
