@@ -1,0 +1,388 @@
+#include "app/AppModel.h"
+
+#include "analysis/ModelStore.h"
+#include "app/CardCategory.h"
+#include "app/MainThreadRelay.h"
+#include "app/ThumbnailProvider.h"
+#include "app/UsageReporter.h"
+#include "catalogue/Diag.h"
+#include "engine/SortEngine.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QQmlEngine>
+#include <QSettings>
+#include <QStandardPaths>
+
+#include <algorithm>
+#include <system_error>
+
+namespace quorrel {
+namespace {
+
+AppModel* g_instance = nullptr;
+
+QString toQString(const std::filesystem::path& path) {
+    return QString::fromStdString(path.string());
+}
+
+std::filesystem::path toPath(const QString& text) {
+    return std::filesystem::path(text.toStdString());
+}
+
+QUrl toUrl(const std::filesystem::path& path) {
+    return QUrl::fromLocalFile(toQString(path));
+}
+
+// A stored folder "bookmark": its absolute path, when something still exists there.
+std::optional<std::filesystem::path> resolve(const QVariant& stored) {
+    if (!stored.isValid())
+        return std::nullopt;
+    const QString text = stored.toString();
+    if (text.isEmpty() || !QDir::isAbsolutePath(text))
+        return std::nullopt;
+    std::error_code ignored;
+    const auto path = toPath(text);
+    if (!std::filesystem::exists(path, ignored))
+        return std::nullopt;
+    return path;
+}
+
+} // namespace
+
+AppModel::AppModel(AppServices services, QObject* parent)
+    : QObject(parent), m_services(std::move(services)),
+      m_relay(std::make_shared<MainThreadRelay>(this)),
+      m_thumbs(std::make_shared<ThumbnailStore>()) {
+    QSettings settings("Quorrel", "Quorrel");
+    m_sourceFolder = defaultSourceFolder();
+    m_outputFolder = resolve(settings.value(outputKey));
+    m_sortAllFiles = readBool(settings.value(sortAllFilesKey), true);
+    m_keepNames = readBool(settings.value(keepNamesKey), false);
+
+    const ModelStore& modelStore = *m_services.store;
+    Diag::setEnabled(true);
+    Diag::log("launch\n" + Diag::machine());
+
+    std::vector<std::string> installed;
+    for (const auto& component : modelStore.manifest().components)
+        if (std::find(installed.begin(), installed.end(), component.id) == installed.end() &&
+            modelStore.isInstalled(component.id))
+            installed.push_back(component.id);
+    std::sort(installed.begin(), installed.end());
+    std::string list;
+    for (const auto& id : installed)
+        list += (list.empty() ? "" : ", ") + id;
+    Diag::log("models installed: " + (list.empty() ? std::string("none") : list) +
+              " · recommended " + std::string(toString(ModelStore::recommendedMode)) +
+              " · computeUnits " + std::string(toString(ModelStore::computeUnits)));
+
+    if (!readBool(settings.value(reportedFirstLaunchKey), false)) {
+        settings.setValue(reportedFirstLaunchKey, true);
+        settings.sync();
+        if (m_services.reporter)
+            m_services.reporter->report("first_launch");
+    }
+
+    m_phase = modelStore.allVerified(modelStore.manifest().startComponents()) ? Phase::drop
+                                                                              : Phase::setup;
+    if (m_phase == Phase::drop)
+        startBackgroundDownloads();
+}
+
+AppModel::~AppModel() {
+    m_relay->close();
+    if (g_instance == this)
+        g_instance = nullptr;
+}
+
+void AppModel::setInstance(AppModel* model) {
+    g_instance = model;
+}
+
+AppModel* AppModel::create(QQmlEngine*, QJSEngine*) {
+    if (g_instance)
+        QJSEngine::setObjectOwnership(g_instance, QJSEngine::CppOwnership);
+    return g_instance;
+}
+
+void AppModel::installImageProvider(QQmlEngine& engine) const {
+    engine.addImageProvider(ThumbnailProvider::name, new ThumbnailProvider(m_thumbs));
+}
+
+std::filesystem::path AppModel::defaultSourceFolder() {
+    QSettings settings("Quorrel", "Quorrel");
+    if (auto stored = resolve(settings.value(sourceKey)))
+        return *stored;
+    // The XDG user folders; Qt falls back to ~/Downloads itself.
+    const QString downloads = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
+    if (!downloads.isEmpty())
+        return toPath(downloads);
+    return toPath(QDir::homePath()) / "Downloads";
+}
+
+bool AppModel::readBool(const QVariant& value, bool fallback) {
+    if (value.typeId() == QMetaType::Bool)
+        return value.toBool();
+    if (value.typeId() == QMetaType::QString || value.typeId() == QMetaType::QByteArray) {
+        const QString text = value.toString();
+        if (text == QLatin1String("true"))
+            return true;
+        if (text == QLatin1String("false"))
+            return false;
+    }
+    return fallback;
+}
+
+QString AppModel::phaseName() const {
+    switch (m_phase) {
+    case Phase::setup:
+        return "setup";
+    case Phase::drop:
+        return "drop";
+    case Phase::sorting:
+        return "sorting";
+    case Phase::done:
+        return "done";
+    }
+    return {};
+}
+
+QString AppModel::modeName() const {
+    return QString::fromUtf8(toString(m_mode).data());
+}
+
+// Setters of the fields the screens assign.
+
+void AppModel::setCustomFolders(const QString& text) {
+    if (m_customFolders == text)
+        return;
+    m_customFolders = text;
+    emit customFoldersChanged();
+}
+
+void AppModel::setShowPastSorts(bool show) {
+    if (m_showPastSorts == show)
+        return;
+    m_showPastSorts = show;
+    emit showPastSortsChanged();
+}
+
+QUrl AppModel::sourceFolder() const {
+    return toUrl(m_sourceFolder);
+}
+
+void AppModel::setSourceFolder(const QUrl& folder) {
+    if (!folder.isLocalFile() || !QDir::isAbsolutePath(folder.toLocalFile()))
+        return;
+    const auto path = toPath(QDir::cleanPath(folder.toLocalFile()));
+    QSettings("Quorrel", "Quorrel").setValue(sourceKey, toQString(path));
+    if (m_sourceFolder == path)
+        return;
+    m_sourceFolder = path;
+    emit sourceFolderChanged();
+}
+
+QUrl AppModel::outputFolder() const {
+    return m_outputFolder ? toUrl(*m_outputFolder) : QUrl();
+}
+
+void AppModel::setOutputFolder(const QUrl& folder) {
+    QSettings settings("Quorrel", "Quorrel");
+    std::optional<std::filesystem::path> path;
+    if (folder.isLocalFile() && QDir::isAbsolutePath(folder.toLocalFile())) {
+        path = toPath(QDir::cleanPath(folder.toLocalFile()));
+        settings.setValue(outputKey, toQString(*path));
+    } else {
+        settings.remove(outputKey);
+    }
+    if (m_outputFolder == path)
+        return;
+    m_outputFolder = std::move(path);
+    emit outputFolderChanged();
+}
+
+void AppModel::setSortAllFiles(bool on) {
+    QSettings("Quorrel", "Quorrel").setValue(sortAllFilesKey, on);
+    if (m_sortAllFiles == on)
+        return;
+    m_sortAllFiles = on;
+    emit sortAllFilesChanged();
+}
+
+void AppModel::setKeepNames(bool on) {
+    QSettings("Quorrel", "Quorrel").setValue(keepNamesKey, on);
+    if (m_keepNames == on)
+        return;
+    m_keepNames = on;
+    emit keepNamesChanged();
+}
+
+QList<QUrl> AppModel::sourceUrls() const {
+    QList<QUrl> urls;
+    for (const auto& source : m_sources)
+        urls.append(toUrl(source));
+    return urls;
+}
+
+QStringList AppModel::folderKeys() const {
+    QStringList keys;
+    for (const auto& category : m_folders)
+        keys.append(QString::fromStdString(category.key()));
+    return keys;
+}
+
+QUrl AppModel::runOutput() const {
+    return m_run ? toUrl(m_run->output) : QUrl();
+}
+
+// Private setters: each notifies only on a change.
+
+void AppModel::setPhase(Phase phase) {
+    if (m_phase == phase)
+        return;
+    m_phase = phase;
+    emit phaseChanged();
+}
+
+void AppModel::setError(const QString& error) {
+    if (m_error == error && m_error.isNull() == error.isNull())
+        return;
+    m_error = error;
+    emit errorChanged();
+}
+
+void AppModel::setUndoNote(const QString& note) {
+    if (m_undoNote == note && m_undoNote.isNull() == note.isNull())
+        return;
+    m_undoNote = note;
+    emit undoNoteChanged();
+}
+
+void AppModel::setFileCount(int count) {
+    if (m_fileCount == count)
+        return;
+    m_fileCount = count;
+    emit fileCountChanged();
+}
+
+void AppModel::setPass1Done(bool done) {
+    if (m_pass1Done == done)
+        return;
+    m_pass1Done = done;
+    emit pass1DoneChanged();
+}
+
+void AppModel::setNaming(std::optional<SortEvent::Naming> naming) {
+    const bool same =
+        m_naming.has_value() == naming.has_value() &&
+        (!naming || (m_naming->done == naming->done && m_naming->total == naming->total));
+    if (same)
+        return;
+    m_naming = naming;
+    emit namingChanged();
+}
+
+void AppModel::setPreparingSince(const QDateTime& since) {
+    if (m_preparingSince == since && m_preparingSince.isValid() == since.isValid())
+        return;
+    m_preparingSince = since;
+    emit preparingSinceChanged();
+}
+
+void AppModel::setSlowNote(const QString& note) {
+    if (m_slowNote == note && m_slowNote.isNull() == note.isNull())
+        return;
+    m_slowNote = note;
+    emit slowNoteChanged();
+}
+
+void AppModel::setRun(std::optional<SortRun> run) {
+    const bool had = m_run.has_value();
+    m_run = std::move(run);
+    if (had || m_run)
+        emit runChanged();
+}
+
+void AppModel::setSources(std::vector<std::filesystem::path> sources) {
+    if (m_sources == sources)
+        return;
+    m_sources = std::move(sources);
+    emit sourcesChanged();
+}
+
+void AppModel::setDownloading(bool on) {
+    if (m_downloading == on)
+        return;
+    m_downloading = on;
+    emit downloadingChanged();
+}
+
+void AppModel::setBackgroundDownloading(bool on) {
+    if (m_backgroundDownloading == on)
+        return;
+    m_backgroundDownloading = on;
+    emit backgroundDownloadingChanged();
+}
+
+void AppModel::setProgress(std::int64_t done, std::int64_t total) {
+    if (m_downloadDone != done) {
+        m_downloadDone = done;
+        emit downloadDoneChanged();
+    }
+    if (m_downloadTotal != total) {
+        m_downloadTotal = total;
+        emit downloadTotalChanged();
+    }
+}
+
+void AppModel::addFolder(const Category& category) {
+    const Category card = cardCategory(category);
+    if (std::find(m_folders.begin(), m_folders.end(), card) != m_folders.end())
+        return;
+    m_folders.push_back(card);
+    emit foldersChanged();
+}
+
+// Derived values.
+
+bool AppModel::sortsQuick() const {
+    if (m_mode == SortMode::quick)
+        return true;
+    std::vector<ModelComponent> precise;
+    for (const auto& component : store().manifest().components)
+        if (!component.isOnDemand() && !component.isSpeech())
+            precise.push_back(component);
+    return !store().allVerified(precise);
+}
+
+std::filesystem::path AppModel::outputLocationPath() const {
+    return m_outputFolder ? *m_outputFolder : m_services.home / "Quorrel";
+}
+
+QUrl AppModel::outputLocation() const {
+    return toUrl(outputLocationPath());
+}
+
+qint64 AppModel::startBytes() const {
+    return store().startBytes();
+}
+
+qint64 AppModel::setupDownloadBytes() const {
+    std::int64_t bytes = 0;
+    for (const auto& component : store().manifest().components)
+        if (!component.isOnDemand() && !component.preciseOnly && !component.isSpeech() &&
+            component.isBackground())
+            bytes += component.size();
+    return bytes;
+}
+
+qint64 AppModel::preciseDownloadBytes() const {
+    std::int64_t bytes = 0;
+    for (const auto& component : store().manifest().components)
+        if (component.preciseOnly)
+            bytes += component.size();
+    return bytes;
+}
+
+} // namespace quorrel

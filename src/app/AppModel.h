@@ -1,0 +1,346 @@
+#pragma once
+
+#include "app/AppServices.h"
+#include "app/MediaItemListModel.h"
+#include "app/SortedFileListModel.h"
+#include "app/ThumbnailStore.h"
+#include "catalogue/Category.h"
+#include "catalogue/ScanResult.h"
+#include "catalogue/SortMode.h"
+#include "engine/SortEvent.h"
+#include "organizer/SortRun.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+#include <QVariantList>
+#include <QVariantMap>
+#include <QtQml/qqmlregistration.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class QQmlEngine;
+class QJSEngine;
+
+namespace quorrel {
+
+class MainThreadRelay;
+class ModelStore;
+class SortEngine;
+class UsageReporter;
+struct ModelComponent;
+
+// The one observable state of the application: what every screen and the sort scene show, and
+// the operations they call. Lives on the main thread for the life of the process; every
+// property, signal and operation belongs to that thread. Work that runs elsewhere (the scan, the
+// engine load, the sort itself, model installs, usage posts) hands its results back through
+// queued calls, in order, and never waits for the main thread; results of a sort that a newer
+// start superseded are dropped.
+//
+// A failed operation sets `error` to one sentence; nothing here shows an alert except the
+// confirmation of "Copy Diagnostics". In QML it is the singleton `AppModel` of the module
+// Quorrel.App (the application registers its instance with `setInstance`); thumbnails are
+// "image://thumbs/<file id>" once `installImageProvider` has run on the QML engine. The
+// folder choosers and the alert are Qt Widgets dialogs: the application object is a
+// QApplication.
+class AppModel : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+
+    Q_PROPERTY(Phase phase READ phase NOTIFY phaseChanged)
+    // "setup", "drop", "sorting" or "done" (QML cannot name lower-case enum values).
+    Q_PROPERTY(QString phaseName READ phaseName NOTIFY phaseChanged)
+    // "quick" or "precise".
+    Q_PROPERTY(QString mode READ modeName CONSTANT)
+    Q_PROPERTY(qint64 downloadDone READ downloadDone NOTIFY downloadDoneChanged)
+    Q_PROPERTY(qint64 downloadTotal READ downloadTotal NOTIFY downloadTotalChanged)
+    Q_PROPERTY(bool downloading READ downloading NOTIFY downloadingChanged)
+    Q_PROPERTY(
+        bool backgroundDownloading READ backgroundDownloading NOTIFY backgroundDownloadingChanged)
+    // Empty when there is no error.
+    Q_PROPERTY(QString error READ error NOTIFY errorChanged)
+    Q_PROPERTY(
+        QString customFolders READ customFolders WRITE setCustomFolders NOTIFY customFoldersChanged)
+    Q_PROPERTY(
+        bool showPastSorts READ showPastSorts WRITE setShowPastSorts NOTIFY showPastSortsChanged)
+    Q_PROPERTY(QUrl sourceFolder READ sourceFolder WRITE setSourceFolder NOTIFY sourceFolderChanged)
+    // Empty for the default location; assigning an empty URL resets it.
+    Q_PROPERTY(QUrl outputFolder READ outputFolder WRITE setOutputFolder NOTIFY outputFolderChanged)
+    Q_PROPERTY(bool sortAllFiles READ sortAllFiles WRITE setSortAllFiles NOTIFY sortAllFilesChanged)
+    Q_PROPERTY(bool keepNames READ keepNames WRITE setKeepNames NOTIFY keepNamesChanged)
+    // Empty when there is none.
+    Q_PROPERTY(QString undoNote READ undoNote NOTIFY undoNoteChanged)
+    Q_PROPERTY(QList<QUrl> sources READ sourceUrls NOTIFY sourcesChanged)
+    Q_PROPERTY(int fileCount READ fileCount NOTIFY fileCountChanged)
+    // Append-only list models; their `count` changes as they grow.
+    Q_PROPERTY(quorrel::MediaItemListModel* items READ items CONSTANT)
+    Q_PROPERTY(quorrel::SortedFileListModel* analyzed READ analyzed CONSTANT)
+    Q_PROPERTY(quorrel::SortedFileListModel* refined READ refined CONSTANT)
+    Q_PROPERTY(bool pass1Done READ pass1Done NOTIFY pass1DoneChanged)
+    // The refining pass's progress; `hasNaming` false while there is none.
+    Q_PROPERTY(bool hasNaming READ hasNaming NOTIFY namingChanged)
+    Q_PROPERTY(int namingDone READ namingDone NOTIFY namingChanged)
+    Q_PROPERTY(int namingTotal READ namingTotal NOTIFY namingChanged)
+    // Invalid while the sort does not wait for its models.
+    Q_PROPERTY(QDateTime preparingSince READ preparingSince NOTIFY preparingSinceChanged)
+    Q_PROPERTY(QString slowNote READ slowNote NOTIFY slowNoteChanged)
+    // Card category keys in first-seen order (Sounds counted as Music).
+    Q_PROPERTY(QStringList folders READ folderKeys NOTIFY foldersChanged)
+    // Grows with every thumbnail; QML reloads "image://thumbs/<id>" on change.
+    Q_PROPERTY(int thumbCount READ thumbCount NOTIFY thumbsChanged)
+    Q_PROPERTY(bool hasRun READ hasRun NOTIFY runChanged)
+    Q_PROPERTY(QUrl runOutput READ runOutput NOTIFY runChanged)
+    Q_PROPERTY(bool sortsQuick READ sortsQuick CONSTANT)
+    Q_PROPERTY(QUrl outputLocation READ outputLocation NOTIFY outputFolderChanged)
+    Q_PROPERTY(qint64 startBytes READ startBytes CONSTANT)
+    Q_PROPERTY(qint64 setupDownloadBytes READ setupDownloadBytes CONSTANT)
+    Q_PROPERTY(qint64 preciseDownloadBytes READ preciseDownloadBytes CONSTANT)
+
+public:
+    enum class Phase { setup, drop, sorting, done };
+    Q_ENUM(Phase)
+
+    // The settings keys.
+    static constexpr const char* sourceKey = "sourceBookmark";
+    static constexpr const char* outputKey = "outputBookmark";
+    static constexpr const char* sortAllFilesKey = "sortAllFiles";
+    static constexpr const char* keepNamesKey = "keepNames";
+    static constexpr const char* reportedFirstLaunchKey = "reportedFirstLaunch";
+    static constexpr const char* animationStyleKey = "animationStyle";
+    static constexpr const char* modelMirrorKey = "modelMirror";
+
+    static constexpr std::int64_t sortLimit = 3000;
+    static constexpr int thumbnailSide = 72;
+
+    // Start-up: restores the settings, logs the launch and the installed models, sends the
+    // first-launch event once, and enters `drop` (starting the background downloads) when the
+    // start components are installed, else `setup`.
+    explicit AppModel(AppServices services, QObject* parent = nullptr);
+    ~AppModel() override;
+
+    // The QML singleton: the instance the application registered.
+    static void setInstance(AppModel* model);
+    static AppModel* create(QQmlEngine* qml, QJSEngine* js);
+    // Adds the thumbnail provider "thumbs" to a QML engine.
+    void installImageProvider(QQmlEngine& engine) const;
+
+    // The folder the source starts with: the stored one when it still exists, else Downloads.
+    static std::filesystem::path defaultSourceFolder();
+    // A boolean setting: real booleans and the texts "true" and "false"; anything else, or no
+    // value, gives `fallback`.
+    static bool readBool(const QVariant& value, bool fallback);
+
+    // Fields.
+    Phase phase() const { return m_phase; }
+    QString phaseName() const;
+    SortMode mode() const { return m_mode; }
+    QString modeName() const;
+    qint64 downloadDone() const { return m_downloadDone; }
+    qint64 downloadTotal() const { return m_downloadTotal; }
+    bool downloading() const { return m_downloading; }
+    bool backgroundDownloading() const { return m_backgroundDownloading; }
+    QString error() const { return m_error; }
+    QString customFolders() const { return m_customFolders; }
+    void setCustomFolders(const QString& text);
+    bool showPastSorts() const { return m_showPastSorts; }
+    void setShowPastSorts(bool show);
+    QUrl sourceFolder() const;
+    void setSourceFolder(const QUrl& folder);
+    const std::filesystem::path& sourcePath() const { return m_sourceFolder; }
+    QUrl outputFolder() const;
+    void setOutputFolder(const QUrl& folder);
+    const std::optional<std::filesystem::path>& outputPath() const { return m_outputFolder; }
+    bool sortAllFiles() const { return m_sortAllFiles; }
+    void setSortAllFiles(bool on);
+    bool keepNames() const { return m_keepNames; }
+    void setKeepNames(bool on);
+    QString undoNote() const { return m_undoNote; }
+    const std::vector<std::filesystem::path>& sources() const { return m_sources; }
+    QList<QUrl> sourceUrls() const;
+    int fileCount() const { return m_fileCount; }
+    MediaItemListModel* items() { return &m_items; }
+    SortedFileListModel* analyzed() { return &m_analyzed; }
+    SortedFileListModel* refined() { return &m_refined; }
+    const MediaItemListModel& items() const { return m_items; }
+    const SortedFileListModel& analyzed() const { return m_analyzed; }
+    const SortedFileListModel& refined() const { return m_refined; }
+    bool pass1Done() const { return m_pass1Done; }
+    bool hasNaming() const { return m_naming.has_value(); }
+    int namingDone() const { return m_naming ? static_cast<int>(m_naming->done) : 0; }
+    int namingTotal() const { return m_naming ? static_cast<int>(m_naming->total) : 0; }
+    const std::optional<SortEvent::Naming>& naming() const { return m_naming; }
+    QDateTime preparingSince() const { return m_preparingSince; }
+    QString slowNote() const { return m_slowNote; }
+    const std::vector<Category>& folders() const { return m_folders; }
+    QStringList folderKeys() const;
+    int thumbCount() const { return m_thumbs->count(); }
+    const ThumbnailStore& thumbs() const { return *m_thumbs; }
+    const std::optional<SortRun>& run() const { return m_run; }
+    bool hasRun() const { return m_run.has_value(); }
+    QUrl runOutput() const;
+    const ModelStore& store() const { return *m_services.store; }
+    const std::shared_ptr<SortEngine>& engine() const { return m_engine; }
+
+    // Derived values.
+    bool sortsQuick() const;
+    std::filesystem::path outputLocationPath() const;
+    QUrl outputLocation() const;
+    qint64 startBytes() const;
+    qint64 setupDownloadBytes() const;
+    qint64 preciseDownloadBytes() const;
+
+    // Starting and running a sort. Ignored unless the phase is `drop` or `done` and the list
+    // holds something.
+    Q_INVOKABLE void start(const QList<QUrl>& sources);
+    void start(const std::vector<std::filesystem::path>& sources);
+    // Stops the most recently started sort.
+    Q_INVOKABLE void stopSort();
+    Q_INVOKABLE void clearResults();
+    Q_INVOKABLE void newShoot();
+
+    // Applies one sort event (main thread).
+    void handle(const SortEvent& event);
+
+    // Results, history and diagnostics.
+    Q_INVOKABLE void refile(qint64 fileId, const QString& categoryKey);
+    void refile(std::int64_t fileId, const Category& target);
+    Q_INVOKABLE void revealOutput();
+    Q_INVOKABLE void revealFile(qint64 fileId);
+    void revealFile(const SortedFile& file);
+    Q_INVOKABLE void undoCurrent();
+    Q_INVOKABLE void undo(const QUrl& output);
+    void undo(const std::filesystem::path& output);
+    // Newest first; each map has "output" (URL), "outputPath", "name", "createdAt" (date),
+    // "sources" (URLs), "fileCount", "photos", "videos".
+    Q_INVOKABLE QVariantList pastRuns() const;
+    std::vector<SortRun> pastRunRecords() const;
+    // Card category key to number of files.
+    Q_INVOKABLE QVariantMap categoryCounts() const;
+    std::vector<std::pair<Category, int>> categoryCountList() const;
+    Q_INVOKABLE void chooseOutputFolder();
+    Q_INVOKABLE void chooseSourceFolder();
+    Q_INVOKABLE void copyDiagnostics();
+    Q_INVOKABLE void showDiagnosticsInFinder();
+    // Whether the files of `sources` would be linked (not copied) into `output`.
+    Q_INVOKABLE bool canLink(const QList<QUrl>& sources, const QUrl& output) const;
+    // A folder for display: the home folder as "~".
+    Q_INVOKABLE QString displayPath(const QUrl& folder) const;
+    // The display title of a category key.
+    Q_INVOKABLE QString categoryTitle(const QString& key) const;
+    // The latest version of a file of the current sort, as the list models give it; an empty
+    // map when there is none.
+    Q_INVOKABLE QVariantMap file(qint64 fileId) const;
+
+    // Model downloads.
+    Q_INVOKABLE void downloadModels();
+    Q_INVOKABLE void startBackgroundDownloads();
+    // The model mirror setting (a folder or an https address); QUORREL_MODEL_MIRROR wins.
+    Q_INVOKABLE QString modelMirror() const;
+    Q_INVOKABLE void setModelMirror(const QString& mirror);
+
+signals:
+    void phaseChanged();
+    void downloadDoneChanged();
+    void downloadTotalChanged();
+    void downloadingChanged();
+    void backgroundDownloadingChanged();
+    void errorChanged();
+    void customFoldersChanged();
+    void showPastSortsChanged();
+    void sourceFolderChanged();
+    void outputFolderChanged();
+    void sortAllFilesChanged();
+    void keepNamesChanged();
+    void undoNoteChanged();
+    void sourcesChanged();
+    void fileCountChanged();
+    void pass1DoneChanged();
+    void namingChanged();
+    void preparingSinceChanged();
+    void slowNoteChanged();
+    void foldersChanged();
+    void thumbsChanged();
+    void runChanged();
+    // Sent after an undo, so that open screens read the state again.
+    void stateChanged();
+    // The task of a sort ended (after its last result was applied or dropped).
+    void sortTaskEnded();
+    // A model install ended (foreground or background).
+    void downloadEnded();
+
+private:
+    struct SortTask;
+    struct EngineLoad;
+
+    void setPhase(Phase phase);
+    void setError(const QString& error);
+    void setUndoNote(const QString& note);
+    void setFileCount(int count);
+    void setPass1Done(bool done);
+    void setNaming(std::optional<SortEvent::Naming> naming);
+    void setPreparingSince(const QDateTime& since);
+    void setSlowNote(const QString& note);
+    void setRun(std::optional<SortRun> run);
+    void setSources(std::vector<std::filesystem::path> sources);
+    void setDownloading(bool on);
+    void setBackgroundDownloading(bool on);
+    void setProgress(std::int64_t done, std::int64_t total);
+    void addFolder(const Category& category);
+
+    // The steps of a sort's task, each on the main thread.
+    void scanned(const std::shared_ptr<SortTask>& task, ScanResult scan);
+    void waitForEngine(const std::shared_ptr<SortTask>& task);
+    void engineDecided(const std::shared_ptr<SortTask>& task);
+    void runEngine(const std::shared_ptr<SortTask>& task, std::shared_ptr<SortEngine> engine);
+    void sortEnded(const std::shared_ptr<SortTask>& task, std::optional<SortRun> record,
+                   std::exception_ptr failure);
+    void finishSort(const SortRun& record);
+    bool isCurrent(const SortTask& task) const;
+
+    void install(bool background);
+    std::vector<ModelComponent> modeList() const;
+    void pruneInBackground() const;
+
+    AppServices m_services;
+    std::shared_ptr<MainThreadRelay> m_relay;
+
+    Phase m_phase = Phase::setup;
+    SortMode m_mode = SortMode::quick;
+    std::int64_t m_downloadDone = 0;
+    std::int64_t m_downloadTotal = 0;
+    bool m_downloading = false;
+    bool m_backgroundDownloading = false;
+    QString m_error;
+    QString m_customFolders;
+    bool m_showPastSorts = false;
+    std::filesystem::path m_sourceFolder;
+    std::optional<std::filesystem::path> m_outputFolder;
+    bool m_sortAllFiles = true;
+    bool m_keepNames = false;
+    QString m_undoNote;
+    std::vector<std::filesystem::path> m_sources;
+    int m_fileCount = 0;
+    MediaItemListModel m_items;
+    SortedFileListModel m_analyzed;
+    SortedFileListModel m_refined;
+    bool m_pass1Done = false;
+    std::optional<SortEvent::Naming> m_naming;
+    QDateTime m_preparingSince;
+    QString m_slowNote;
+    std::vector<Category> m_folders;
+    std::shared_ptr<ThumbnailStore> m_thumbs;
+    std::optional<SortRun> m_run;
+    std::shared_ptr<SortEngine> m_engine;
+    std::shared_ptr<SortTask> m_sortTask;
+    std::uint64_t m_generation = 0;
+};
+
+} // namespace quorrel
