@@ -1,0 +1,93 @@
+#include "kit/CategoryColor.h"
+#include "kit/Palette.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+
+namespace quorrel {
+namespace {
+
+constexpr ColorHexPair grey{0xAA9FBC, 0xCFC6DA};
+
+TEST(CategoryColor, RowsAndSharedPairs) {
+    struct Case {
+        Category category;
+        ColorHexPair expected;
+    };
+    const Case cases[] = {
+        {Category::theme(Theme::selfies), {0xF27BA6, 0xFF9EC0}},
+        {Category::theme(Theme::outfits), {0xD18F78, 0xE8B4A0}},
+        {Category::theme(Theme::work), {0xD18F78, 0xE8B4A0}},
+        {Category::theme(Theme::food), {0xEDC25A, 0xFFE29A}},
+        {Category::theme(Theme::text), {0xEDC25A, 0xFFE29A}},
+        {Category::theme(Theme::travel), {0xF5A07A, 0xFFC3A6}},
+        {Category::theme(Theme::spaces), {0xF5A07A, 0xFFC3A6}},
+        {Category::theme(Theme::nature), {0x6FC9A8, 0xA8E6CF}},
+        {Category::theme(Theme::sport), {0x74B0E2, 0xA9D4F5}},
+        {Category::theme(Theme::hobby), {0xA890F2, 0xC9B6FF}},
+        {Category::theme(Theme::other), grey},
+        {Category::video(VideoType::talkingHead), {0xF27BA6, 0xFF9EC0}},
+        {Category::video(VideoType::voiceover), {0xA890F2, 0xC9B6FF}},
+        {Category::video(VideoType::broll), {0x74B0E2, 0xA9D4F5}},
+        {Category::files(FileGroup::documents), {0x74B0E2, 0xA9D4F5}},
+        {Category::files(FileGroup::spreadsheets), {0x6FC9A8, 0xA8E6CF}},
+        {Category::files(FileGroup::slides), {0xF5A07A, 0xFFC3A6}},
+        {Category::files(FileGroup::archives), {0xEDC25A, 0xFFE29A}},
+        {Category::files(FileGroup::installers), {0xA890F2, 0xC9B6FF}},
+        {Category::files(FileGroup::code), grey},
+        {Category::files(FileGroup::fonts), {0xD18F78, 0xE8B4A0}},
+        {Category::files(FileGroup::design), {0xF27BA6, 0xFF9EC0}},
+        {Category::files(FileGroup::other), grey},
+        {Category::screenshots(), grey},
+        {Category::music(), grey},
+        {Category::sounds(), grey},
+        {Category::duplicates(), grey},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(colorHex(c.category), c.expected) << c.category.key();
+        const ColorPair pair = colors(c.category);
+        EXPECT_EQ(pair.strong.rgb() & 0xFFFFFF, c.expected.strong) << c.category.key();
+        EXPECT_EQ(pair.light.rgb() & 0xFFFFFF, c.expected.light) << c.category.key();
+        EXPECT_EQ(pair.strong.alpha(), 255);
+    }
+}
+
+TEST(CategoryColor, CustomFoldersTakeAStablePairFromTheirName) {
+    std::set<std::size_t> seen;
+    for (int i = 0; i < 200; ++i) {
+        const std::string name = "Folder " + std::to_string(i);
+        const std::size_t index = customColorIndex(name);
+        ASSERT_LT(index, 8u);
+        seen.insert(index);
+        EXPECT_EQ(colorHex(Category::custom(name)), customColorHexPairs[index]);
+        EXPECT_EQ(colorHex(Category::custom(name)), colorHex(Category::custom(name)));
+    }
+    EXPECT_EQ(seen.size(), 8u); // every pair is reachable
+    // Fixed values of the hash, so the colour of a name is the same in every launch.
+    EXPECT_EQ(customColorIndex(""), 3u); // FNV-1a offset basis 0xCBF29CE484222325
+    EXPECT_EQ(customColorIndex("Beach"), customColorIndex("Beach"));
+    EXPECT_EQ(customColorHexPairs[7], grey);
+    // Magnitudes of signed values, the most negative one included.
+    EXPECT_EQ(customColorIndexOfHash(0x8000000000000000ull), 0u); // |INT64_MIN| = 2^63
+    EXPECT_EQ(customColorIndexOfHash(~0ull), 1u);                 // |-1|
+    EXPECT_EQ(customColorIndexOfHash(0xFFFFFFFFFFFFFFF6ull), 2u); // |-10|
+    EXPECT_EQ(customColorIndexOfHash(13), 5u);
+}
+
+TEST(Palette, ValuesAndGradient) {
+    EXPECT_EQ(Palette::ink.rgb() & 0xFFFFFF, 0x2A1A22u);
+    EXPECT_EQ(Palette::accent, Palette::shadow);
+    EXPECT_NEAR(Palette::card.alphaF(), 0.86, 1e-4);
+    EXPECT_EQ(Palette::card.red(), 255);
+    const QLinearGradient gradient = Palette::inkGradient(QRectF(10, 20, 100, 40));
+    EXPECT_EQ(gradient.start(), QPointF(10, 20));
+    EXPECT_EQ(gradient.finalStop(), QPointF(110, 60));
+    ASSERT_EQ(gradient.stops().size(), 2);
+    EXPECT_EQ(gradient.stops().front().second, Palette::pink);
+    EXPECT_EQ(gradient.stops().back().second, Palette::accent);
+}
+
+} // namespace
+} // namespace quorrel
