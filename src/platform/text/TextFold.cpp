@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdint>
+#include <cstring>
 
 namespace quorrel::TextFold {
 namespace {
@@ -72,6 +73,25 @@ std::string lowercased(std::string_view utf8) {
     icu::UnicodeString text = fromUtf8(utf8);
     text.toLower(icu::Locale::getRoot());
     return toUtf8(text);
+}
+
+std::string caseFolded(std::string_view utf8) {
+    const char* language = icu::Locale::getDefault().getLanguage();
+    bool turkic = std::strcmp(language, "tr") == 0 || std::strcmp(language, "az") == 0;
+    icu::UnicodeString text = fromUtf8(utf8);
+    text.foldCase(turkic ? U_FOLD_CASE_EXCLUDE_SPECIAL_I : U_FOLD_CASE_DEFAULT);
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::Normalizer2* nfc = icu::Normalizer2::getNFCInstance(status);
+    if (U_FAILURE(status))
+        return toUtf8(text);
+    icu::UnicodeString composed = nfc->normalize(text, status);
+    return toUtf8(U_SUCCESS(status) ? composed : text);
+}
+
+bool containsIgnoringCase(std::string_view haystack, std::string_view needle) {
+    if (needle.empty())
+        return true;
+    return caseFolded(haystack).find(caseFolded(needle)) != std::string::npos;
 }
 
 } // namespace quorrel::TextFold

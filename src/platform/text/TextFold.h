@@ -18,5 +18,14 @@ std::string fold(std::string_view utf8);
 // Full lower-casing under the root locale.
 std::string lowercased(std::string_view utf8);
 
+// The form in which two texts compare without letter case for the user: full case folding
+// (Turkish and Azerbaijani keep dotted and dotless i apart when the default locale is one of
+// theirs), composed to NFC. Accents and width stay significant, unlike `fold`.
+std::string caseFolded(std::string_view utf8);
+
+// Whether `needle` occurs in `haystack` when letter case is ignored as in `caseFolded`; an
+// empty needle occurs in every text.
+bool containsIgnoringCase(std::string_view haystack, std::string_view needle);
+
 } // namespace TextFold
 } // namespace quorrel
