@@ -1,5 +1,6 @@
 #include "app/ResultsBrowser.h"
 
+#include "app/CardCategory.h"
 #include "catalogue/Slug.h"
 #include "platform/text/TextCompare.h"
 #include "platform/text/TextFold.h"
@@ -43,10 +44,6 @@ std::string joinedWords(const std::vector<std::string>& words) {
 } // namespace
 
 ResultsBrowser::ResultsBrowser(QObject* parent) : QAbstractListModel(parent) {}
-
-Category ResultsBrowser::cardCategory(const Category& category) {
-    return category.which() == Category::Case::sounds ? Category::music() : category;
-}
 
 QString ResultsBrowser::displayTitle(const Category& card) {
     if (cardCategory(card).which() == Category::Case::music)

@@ -24,7 +24,7 @@ namespace quorrel {
 // side, so a list view builds only the lines on screen. Main thread only.
 class ResultsBrowser : public QAbstractListModel {
     Q_OBJECT
-    QML_ELEMENT
+    QML_NAMED_ELEMENT(ResultsBrowserState)
     // The search text; also set by the suggestion chips.
     Q_PROPERTY(QString query READ query WRITE setQuery NOTIFY queryChanged)
     // The folder the grid is narrowed to, as its stored key; empty shows every folder.
@@ -93,8 +93,6 @@ public:
     static QString displayTitle(const Category& card);
     // The display title upper-cased, two blanks, "·", two blanks and the number of files.
     static QString headerText(const Group& group);
-    // The folder a file is shown and counted under: sounds count as music.
-    static Category cardCategory(const Category& category);
 
 signals:
     void queryChanged();
