@@ -623,6 +623,10 @@ void SceneEngine::fastForward() {
 
 void SceneEngine::finishAfter(double seconds) {
     later(seconds, true, [this] {
+        // Only the scene that is still ending finishes: a scene started meanwhile has another
+        // generation, and one already done or reset is left alone.
+        if (m_stage != Stage::ending)
+            return;
         fastForward();
         setStage(Stage::done);
     });
