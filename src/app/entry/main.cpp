@@ -1,0 +1,94 @@
+// quorrel: the desktop application. Opens its one window on the setup screen or the sort scene
+// and sorts the folders named on its command line (or handed over by a later launch).
+//
+//   quorrel [FOLDER...]
+
+#include "app/AppDelegate.h"
+#include "app/AppModel.h"
+#include "app/AppServices.h"
+#include "app/SingleInstance.h"
+#include "kit/Fonts.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QQmlApplicationEngine>
+#include <QQuickWindow>
+#include <QtQml/qqmlextensionplugin.h>
+
+#include <cstdio>
+#include <memory>
+
+Q_IMPORT_QML_PLUGIN(Quorrel_AppPlugin)
+
+namespace {
+
+// A window needs a display; the terminal has quorrel-sort for the same job.
+bool hasDisplay() {
+    return !qEnvironmentVariableIsEmpty("DISPLAY") ||
+           !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") ||
+           !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM");
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    using namespace quorrel;
+    if (!hasDisplay()) {
+        std::fprintf(stderr, "quorrel: no display to open a window on (neither DISPLAY nor "
+                             "WAYLAND_DISPLAY is set); to sort from the terminal, use "
+                             "quorrel-sort FOLDER...\n");
+        return 1;
+    }
+
+    QApplication::setApplicationName(QStringLiteral("Quorrel"));
+    QApplication::setOrganizationName(QStringLiteral("Quorrel"));
+    QApplication::setDesktopFileName(QStringLiteral("quorrel"));
+    QApplication app(argc, argv);
+
+    const QList<QUrl> opened = urlsFromArguments(app.arguments().mid(1), QDir::currentPath());
+    QStringList openedText;
+    for (const QUrl& url : opened)
+        openedText.append(url.toString(QUrl::FullyEncoded));
+
+    SingleInstance instance;
+    if (instance.claim(openedText) == SingleInstance::Role::forwarded)
+        return 0;
+
+    Fonts::registerBundled();
+    AppModel model(AppServices::standard());
+    AppModel::setInstance(&model);
+
+    AppDelegate delegate;
+    delegate.openUrls(opened);
+    QObject::connect(&instance, &SingleInstance::openRequested, &delegate,
+                     [&delegate](const QStringList& urls) {
+                         QList<QUrl> list;
+                         for (const QString& url : urls)
+                             list.append(QUrl(url));
+                         delegate.openUrls(list);
+                     });
+
+    QQmlApplicationEngine engine;
+    model.installImageProvider(engine);
+    engine.load(QUrl(QStringLiteral("qrc:/qt-project.org/imports/Quorrel/App/Main.qml")));
+    if (engine.rootObjects().isEmpty())
+        return 1;
+    auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().constFirst());
+    // Each time the window's content comes on screen, folders go straight to a sort; those
+    // that came earlier start one sort together.
+    auto connectDelegate = [&delegate, &model] {
+        delegate.connectHandler([&model](const QList<QUrl>& urls) { model.start(urls); });
+    };
+    if (window) {
+        QObject::connect(window, &QWindow::visibleChanged, &delegate,
+                         [connectDelegate](bool visible) {
+                             if (visible)
+                                 connectDelegate();
+                         });
+        if (window->isVisible())
+            connectDelegate();
+    }
+    const int status = app.exec();
+    AppModel::setInstance(nullptr);
+    return status;
+}
