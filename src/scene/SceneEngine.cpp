@@ -218,6 +218,8 @@ void SceneEngine::clearScene() {
     m_sortStart.reset();
     m_poof.reset();
     m_fileCards.clear();
+    if (m_services.pictures != nullptr)
+        m_services.pictures->cancel();
     // The launch task of the scene before finds a newer generation and stops; the next
     // `enqueue` starts one for this scene.
     m_pumping = false;

@@ -134,6 +134,8 @@ public:
     public:
         virtual ~PictureSource() = default;
         virtual void load(std::uint64_t generation, std::vector<MediaItem> items, int side) = 0;
+        // The scene ended: pictures not started yet need not be made.
+        virtual void cancel() {}
     };
 
     struct Services {

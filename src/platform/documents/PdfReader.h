@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/media/RgbaImage.h"
+
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -18,5 +20,10 @@ struct PdfText {
 // own error messages are not printed. Callable from any thread (documents are read one at a time
 // inside poppler).
 std::optional<PdfText> read(const std::filesystem::path& file);
+
+// Page 1 rendered on white paper, fitted so that its larger side is `maxSide` pixels (each side
+// at least 1). No value when the file does not open as a PDF, is locked, has no page or does
+// not render. Never throws; callable from any thread, like `read`.
+std::optional<RgbaImage> firstPage(const std::filesystem::path& file, int maxSide);
 
 } // namespace quorrel::PdfReader
