@@ -1,9 +1,12 @@
 #include "app/ResultsBrowser.h"
 
+#include "app/AppModel.h"
 #include "app/CardCategory.h"
 #include "catalogue/Slug.h"
 #include "platform/text/TextCompare.h"
 #include "platform/text/TextFold.h"
+
+#include <QTimer>
 
 #include <algorithm>
 #include <map>
@@ -120,6 +123,53 @@ void ResultsBrowser::setSource(const std::optional<SortRun>& run,
     m_suggestions = m_run ? suggestionsOf(m_run->files) : QStringList{};
     rebuild();
     emit sourceChanged();
+}
+
+void ResultsBrowser::setModel(AppModel* model) {
+    if (model == m_model)
+        return;
+    if (m_model)
+        disconnect(m_model, nullptr, this, nullptr);
+    m_model = model;
+    if (m_model) {
+        for (auto signal :
+             {&AppModel::runChanged, &AppModel::foldersChanged, &AppModel::stateChanged})
+            connect(m_model, signal, this, &ResultsBrowser::scheduleRefresh);
+        connect(m_model->analyzed(), &SortedFileListModel::countChanged, this,
+                &ResultsBrowser::scheduleRefresh);
+    }
+    refresh();
+    emit modelChanged();
+}
+
+void ResultsBrowser::scheduleRefresh() {
+    if (m_refreshPending)
+        return;
+    m_refreshPending = true;
+    QTimer::singleShot(0, this, &ResultsBrowser::refresh);
+}
+
+void ResultsBrowser::refresh() {
+    m_refreshPending = false;
+    if (m_model)
+        setSource(m_model->run(), m_model->analyzed()->values(), m_model->folders());
+    else
+        setSource(std::nullopt, {}, {});
+}
+
+void ResultsBrowser::unsort() {
+    if (m_model)
+        m_model->undoCurrent();
+}
+
+void ResultsBrowser::revealOutput() {
+    if (m_model)
+        m_model->revealOutput();
+}
+
+void ResultsBrowser::revealFile(qint64 id) {
+    if (m_model)
+        m_model->revealFile(id);
 }
 
 void ResultsBrowser::setQuery(const QString& query) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/AppModel.h"
 #include "app/FileRow.h"
 #include "catalogue/Category.h"
 #include "organizer/SortRun.h"
@@ -7,6 +8,7 @@
 
 #include <QAbstractListModel>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QtQml/qqmlregistration.h>
@@ -26,6 +28,8 @@ class ResultsBrowser : public QAbstractListModel {
     Q_OBJECT
     QML_NAMED_ELEMENT(ResultsBrowserState)
     // The search text; also set by the suggestion chips.
+    // The application state it follows (its run, pass-1 files and folders); none shows nothing.
+    Q_PROPERTY(quorrel::AppModel* model READ model WRITE setModel NOTIFY modelChanged)
     Q_PROPERTY(QString query READ query WRITE setQuery NOTIFY queryChanged)
     // The folder the grid is narrowed to, as its stored key; empty shows every folder.
     Q_PROPERTY(QString focus READ focus WRITE setFocus NOTIFY focusChanged)
@@ -57,6 +61,9 @@ public:
     void setSource(const std::optional<SortRun>& run, const std::vector<SortedFile>& analyzed,
                    const std::vector<Category>& folders);
 
+    AppModel* model() const { return m_model; }
+    void setModel(AppModel* model);
+
     QString query() const { return m_query; }
     void setQuery(const QString& query);
     QString focus() const;
@@ -67,6 +74,11 @@ public:
     QString nothingFound() const;
     int matchCount() const { return m_matchCount; }
     const std::vector<Group>& groups() const { return m_groups; }
+
+    // The browser's two header actions and a row's double click.
+    Q_INVOKABLE void unsort();
+    Q_INVOKABLE void revealOutput();
+    Q_INVOKABLE void revealFile(qint64 id);
 
     // A suggestion was tapped: the active one clears the search, any other becomes it.
     Q_INVOKABLE void chooseSuggestion(const QString& word);
@@ -95,6 +107,7 @@ public:
     static QString headerText(const Group& group);
 
 signals:
+    void modelChanged();
     void queryChanged();
     void focusChanged();
     void sourceChanged();
@@ -107,10 +120,15 @@ private:
         int count = 0;
     };
 
+    // Reads the model again once the current burst of its changes is over.
+    void scheduleRefresh();
+    void refresh();
     void rebuild();
     void rematch();
     QVariantMap fileEntry(const SortedFile& file, bool matched) const;
 
+    QPointer<AppModel> m_model;
+    bool m_refreshPending = false;
     std::optional<SortRun> m_run;
     std::vector<SortedFile> m_analyzed;
     std::vector<Category> m_folders;

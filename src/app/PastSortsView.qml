@@ -1,0 +1,172 @@
+// The sheet of the sorts recorded on this computer, newest first: each can be shown in the file
+// manager or undone after a confirmation. The list loads when the sheet appears and after each
+// confirmed undo; the last undo's note shows at the bottom.
+import QtQuick
+import QtQuick.Controls
+import Quorrel.Kit
+import Quorrel.App
+
+Rectangle {
+    id: sheet
+
+    readonly property alias sorts: state
+
+    implicitWidth: 600
+    implicitHeight: 460
+    width: 600
+    height: 460
+    color: "white"
+
+    PastSortsState {
+        id: state
+        model: AppModel
+    }
+    Component.onCompleted: state.load()
+
+    Column {
+        id: head
+        x: 26
+        y: 26
+        width: sheet.width - 52
+        Text {
+            text: "Past sorts"
+            font: Screens.spaced(Fonts.font("Inter Tight", 26, 700, false), -0.8)
+            color: Palette.ink
+        }
+        Text {
+            topPadding: 4
+            text: "Undo puts everything back exactly as it was before that sort."
+            font: Fonts.font("Inter", 13.5, 400, true)
+            color: Palette.inkSoft
+        }
+    }
+
+    ScrollView {
+        id: scroller
+        objectName: "pastSortsList"
+        anchors.top: head.bottom
+        anchors.bottom: bottomRow.top
+        anchors.bottomMargin: 12
+        x: 26
+        width: sheet.width - 52
+        clip: true
+        ScrollBar.vertical.policy: ScrollBar.AlwaysOn
+
+        Column {
+            width: scroller.availableWidth
+            topPadding: 14
+            spacing: 8
+            Text {
+                objectName: "noSorts"
+                visible: state.rows.length === 0
+                anchors.horizontalCenter: parent.horizontalCenter
+                topPadding: 30
+                bottomPadding: 30
+                text: "No sorts on this computer yet."
+                font: Fonts.font("Inter", 13, 400, true)
+                color: Palette.inkFaint
+            }
+            Repeater {
+                model: state.rows
+                delegate: Rectangle {
+                    required property var modelData
+                    required property int index
+                    objectName: "pastSort" + index
+                    width: scroller.availableWidth - 14
+                    height: Math.max(texts.implicitHeight, 32) + 24
+                    radius: 12
+                    color: Palette.paper
+                    Column {
+                        id: texts
+                        x: 12
+                        anchors.verticalCenter: parent.verticalCenter
+                        width: parent.width - 24 - buttons.width - 12
+                        spacing: 2
+                        Text {
+                            width: parent.width
+                            text: modelData.title
+                            font: Fonts.font("Inter Tight", 14.5, 600, false)
+                            color: Palette.ink
+                            elide: Text.ElideRight
+                        }
+                        Text {
+                            width: parent.width
+                            text: modelData.detail
+                            font: Fonts.font("JetBrains Mono", 11.5, 500, false)
+                            color: Palette.inkFaint
+                            elide: Text.ElideRight
+                        }
+                    }
+                    Row {
+                        id: buttons
+                        anchors.right: parent.right
+                        anchors.rightMargin: 12
+                        anchors.verticalCenter: parent.verticalCenter
+                        spacing: 12
+                        OutlinePill { text: "Show"; onClicked: state.show(index) }
+                        OutlinePill { text: "Undo"; onClicked: state.askUndo(index) }
+                    }
+                }
+            }
+        }
+    }
+
+    Item {
+        id: bottomRow
+        x: 26
+        width: sheet.width - 52
+        anchors.bottom: parent.bottom
+        anchors.bottomMargin: 26
+        height: Math.max(note.implicitHeight, close.height)
+        Text {
+            id: note
+            objectName: "undoNote"
+            anchors.left: parent.left
+            anchors.right: close.left
+            anchors.rightMargin: 12
+            anchors.verticalCenter: parent.verticalCenter
+            visible: AppModel.undoNote !== ""
+            text: AppModel.undoNote
+            font: Fonts.font("Inter", 12, 400, true)
+            color: Palette.inkSoft
+            wrapMode: Text.Wrap
+            maximumLineCount: 2
+            elide: Text.ElideRight
+        }
+        OutlinePill {
+            id: close
+            anchors.right: parent.right
+            anchors.verticalCenter: parent.verticalCenter
+            text: "Close"
+            onClicked: AppModel.showPastSorts = false
+        }
+    }
+
+    Dialog {
+        id: confirm
+        objectName: "undoConfirm"
+        anchors.centerIn: parent
+        modal: true
+        visible: state.confirming
+        title: "Undo this sort?"
+        closePolicy: Popup.CloseOnEscape
+        Label {
+            width: 360
+            text: state.confirmMessage
+            wrapMode: Text.Wrap
+        }
+        footer: DialogButtonBox {
+            Button {
+                text: "Undo sort"
+                DialogButtonBox.buttonRole: DialogButtonBox.DestructiveRole
+                onClicked: state.confirmUndo()
+            }
+            Button {
+                text: "Cancel"
+                DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
+                onClicked: state.cancelUndo()
+            }
+        }
+        onClosed: state.cancelUndo()
+    }
+}

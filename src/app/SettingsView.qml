@@ -1,0 +1,90 @@
+// The settings window's content: the animation style, the two sort options, the sounds switch, the folder
+// to sort and the place for sorted folders, in the desktop's own form style. It keeps nothing
+// itself: every control writes AppModel or the stored settings at once, so the menus and the
+// start card always agree with it.
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Quorrel.App
+
+Pane {
+    id: window
+
+    implicitWidth: 520
+    implicitHeight: form.implicitHeight + 48
+    padding: 0
+
+    ColumnLayout {
+        id: form
+        objectName: "settingsForm"
+        x: 24
+        y: 24
+        width: window.width - 48
+        spacing: 10
+
+        RowLayout {
+            Label { text: "Animation"; Layout.alignment: Qt.AlignTop; Layout.preferredWidth: 150 }
+            ColumnLayout {
+                RadioButton {
+                    objectName: "styleBubble"
+                    text: "Central bubble"
+                    checked: Preferences.animationStyle === "bubble"
+                    onToggled: if (checked) Preferences.animationStyle = "bubble"
+                }
+                RadioButton {
+                    objectName: "styleCloseUp"
+                    text: "Close-up"
+                    checked: Preferences.animationStyle === "closeUp"
+                    onToggled: if (checked) Preferences.animationStyle = "closeUp"
+                }
+            }
+        }
+        CheckBox {
+            objectName: "sortAllFiles"
+            Layout.leftMargin: 156
+            text: "Sort all files (documents, archives, apps\u2026)"
+            checked: AppModel.sortAllFiles
+            onToggled: AppModel.sortAllFiles = checked
+        }
+        CheckBox {
+            objectName: "keepNames"
+            Layout.leftMargin: 156
+            text: "Don't rename (files keep their own names)"
+            checked: AppModel.keepNames
+            onToggled: AppModel.keepNames = checked
+        }
+        CheckBox {
+            objectName: "sounds"
+            Layout.leftMargin: 156
+            text: "Sounds"
+            checked: Preferences.sounds
+            onToggled: Preferences.sounds = checked
+        }
+        RowLayout {
+            Label { text: "Folder to sort"; Layout.preferredWidth: 150 }
+            Label {
+                objectName: "sourcePath"
+                Layout.fillWidth: true
+                text: Screens.displayPath(AppModel.sourceFolder)
+                elide: Text.ElideMiddle
+            }
+            Button { text: "Change\u2026"; onClicked: AppModel.chooseSourceFolder() }
+        }
+        RowLayout {
+            Label { text: "Save sorted folders to"; Layout.preferredWidth: 150 }
+            Label {
+                objectName: "outputPath"
+                Layout.fillWidth: true
+                text: Screens.displayPath(AppModel.outputLocation)
+                elide: Text.ElideMiddle
+            }
+            Button { text: "Change\u2026"; onClicked: AppModel.chooseOutputFolder() }
+            Button {
+                objectName: "outputDefault"
+                visible: AppModel.outputFolder.toString() !== ""
+                text: "Default"
+                onClicked: AppModel.outputFolder = ""
+            }
+        }
+    }
+}

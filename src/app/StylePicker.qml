@@ -1,0 +1,44 @@
+// The animation style as two segments, "Central bubble" and "Close-up", bound to the stored
+// "animationStyle" setting.
+import QtQuick
+import Quorrel.Kit
+import Quorrel.App
+
+Rectangle {
+    id: picker
+
+    implicitWidth: 230
+    implicitHeight: 28
+    radius: 7
+    color: Palette.paper
+    border.color: Palette.line
+    border.width: 1
+
+    Row {
+        anchors.fill: parent
+        anchors.margins: 2
+        Repeater {
+            model: [{"style": "bubble", "title": "Central bubble"},
+                    {"style": "closeUp", "title": "Close-up"}]
+            delegate: Rectangle {
+                required property var modelData
+                readonly property bool chosen: Preferences.animationStyle === modelData.style
+                objectName: "style-" + modelData.style
+                width: (picker.width - 4) / 2
+                height: picker.height - 4
+                radius: 5
+                color: chosen ? "white" : "transparent"
+                border.color: chosen ? Palette.line : "transparent"
+                Text {
+                    anchors.centerIn: parent
+                    text: modelData.title
+                    font: Fonts.font("Inter Tight", 12, 600, false)
+                    color: chosen ? Palette.ink : Palette.inkSoft
+                }
+                TapHandler {
+                    onTapped: Preferences.animationStyle = modelData.style
+                }
+            }
+        }
+    }
+}
