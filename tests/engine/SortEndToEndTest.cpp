@@ -198,7 +198,7 @@ TEST_F(SortEndToEnd, BasicEngineSortsEveryKind) {
             EXPECT_EQ(file.label->source, e.source);
         }
         EXPECT_EQ(recorder.analyzedFile(e.name).thumbnail != nullptr, e.thumbnail);
-        if (e.thumbnail)
+        if (e.thumbnail && recorder.analyzedFile(e.name).thumbnail)
             EXPECT_LE(std::max(recorder.analyzedFile(e.name).thumbnail->width,
                                recorder.analyzedFile(e.name).thumbnail->height),
                       256);
