@@ -16,9 +16,8 @@ constexpr double hoverLiveSeconds = 0.6;
 
 } // namespace
 
-SceneViewLogic::SceneViewLogic(SceneEngine& engine, State& state, const SceneClock& clock,
-                               SceneScheduler& scheduler)
-    : m_engine(engine), m_state(state), m_clock(clock), m_scheduler(scheduler) {}
+SceneViewLogic::SceneViewLogic(SceneEngine& engine, State& state)
+    : m_engine(engine), m_state(state) {}
 
 void SceneViewLogic::itemsChanged(int count) {
     startScene(count);

@@ -49,8 +49,7 @@ public:
         ScenePoint center;
     };
 
-    SceneViewLogic(SceneEngine& engine, State& state, const SceneClock& clock,
-                   SceneScheduler& scheduler);
+    SceneViewLogic(SceneEngine& engine, State& state);
 
     // The system's reduce-motion setting and the stored style, read when a scene starts.
     bool systemReduceMotion = false;
@@ -105,8 +104,6 @@ private:
 
     SceneEngine& m_engine;
     State& m_state;
-    const SceneClock& m_clock;
-    SceneScheduler& m_scheduler;
 };
 
 } // namespace quorrel

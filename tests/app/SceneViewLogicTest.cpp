@@ -46,7 +46,7 @@ struct Scene {
     testing::FakeScheduler scheduler{clock};
     FakeState state;
     SceneEngine engine{SceneEngine::Services{clock, scheduler}};
-    SceneViewLogic logic{engine, state, clock, scheduler};
+    SceneViewLogic logic{engine, state};
 
     // A sort of `count` photos, half food and half travel, analysed at once.
     void sort(int count) {

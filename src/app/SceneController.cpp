@@ -1,0 +1,368 @@
+#include "app/SceneController.h"
+
+#include "app/AppModel.h"
+#include "app/Preferences.h"
+#include "scene/SceneStyle.h"
+#include "scene/TileImage.h"
+#include "scene/TilePictures.h"
+
+#include <QQuickWindow>
+
+#include <cmath>
+#include <utility>
+
+namespace quorrel {
+
+// The application state as the scene reads it.
+class SceneController::State final : public SceneViewLogic::State {
+public:
+    State(AppModel& model, const SceneEngine& engine) : m_model(model), m_engine(engine) {}
+    AppModel::Phase phase() const override { return m_model.phase(); }
+    const std::vector<MediaItem>& items() const override {
+        return std::as_const(m_model).items().values();
+    }
+    const std::vector<SortedFile>& analyzed() const override {
+        return std::as_const(m_model).analyzed().values();
+    }
+    const std::vector<SortedFile>& refined() const override {
+        return std::as_const(m_model).refined().values();
+    }
+    bool pass1Done() const override { return m_model.pass1Done(); }
+    std::unordered_map<Category, int> categoryCounts() const override {
+        std::unordered_map<Category, int> counts;
+        for (const auto& [category, count] : m_model.categoryCountList())
+            counts[category] += count;
+        return counts;
+    }
+    const std::optional<SortRun>& run() const override { return m_model.run(); }
+    TileImageRef thumbnail(std::int64_t fileID) const override {
+        const int side = m_engine.thumbSide();
+        QImage image = m_model.thumbs().get(fileID);
+        if (image.isNull())
+            return nullptr;
+        QImage tile = TilePictures::framedTile(&image, side, false);
+        if (tile.isNull())
+            return nullptr;
+        return std::make_shared<TileImage>(TileImage{std::move(tile)});
+    }
+    void start(const QList<QUrl>& sources) override { m_model.start(sources); }
+    void refile(std::int64_t fileID, const Category& target) override {
+        m_model.refile(fileID, target);
+    }
+
+private:
+    AppModel& m_model;
+    const SceneEngine& m_engine;
+};
+
+namespace {
+
+QString keyOf(const std::optional<Category>& category) {
+    return category ? QString::fromStdString(category->key()) : QString();
+}
+
+QVariantList times(const std::vector<double>& values) {
+    QVariantList list;
+    for (double value : values)
+        list.append(value);
+    return list;
+}
+
+} // namespace
+
+SceneController::SceneController(QQuickItem* parent) : QQuickItem(parent) {
+    m_model = AppModel::create(nullptr, nullptr);
+    m_scene = new SceneEngineObject(this);
+    m_engine = &m_scene->engine();
+    connect(m_scene, &SceneEngineObject::stageChanged, this, &SceneController::stageMoved);
+    for (auto signal : {&SceneEngineObject::shownChanged, &SceneEngineObject::totalsChanged,
+                        &SceneEngineObject::endStartChanged, &SceneEngineObject::liveChanged})
+        connect(m_scene, signal, this, &SceneController::wake);
+    if (m_model) {
+        m_state = std::make_unique<State>(*m_model, *m_engine);
+        m_logic = std::make_unique<SceneViewLogic>(*m_engine, *m_state);
+        connectModel();
+    }
+    Preferences* preferences = Preferences::instance();
+    auto readStyle = [this, preferences] {
+        if (m_logic)
+            m_logic->style = sceneStyleOrDefault(preferences->animationStyle().toStdString());
+    };
+    readStyle();
+    connect(preferences, &Preferences::animationStyleChanged, this, readStyle);
+    auto readSounds = [this, preferences] {
+        m_engine->setSoundsEnabled(preferences->sounds());
+    };
+    readSounds();
+    connect(preferences, &Preferences::soundsChanged, this, readSounds);
+    m_layout = SceneLayout::make({width() > 0 ? width() : 1280, height() > 0 ? height() : 800}, 0,
+                                 {}, {}, false, m_engine->plan());
+}
+
+SceneController::~SceneController() = default;
+
+void SceneController::connectModel() {
+    connect(m_model->items(), &MediaItemListModel::countChanged, this, [this] {
+        m_engine->setSoundsEnabled(Preferences::instance()->sounds());
+        m_logic->itemsChanged(m_model->items()->count());
+        wake();
+    });
+    connect(m_model->analyzed(), &SortedFileListModel::countChanged, this, [this] {
+        const int count = m_model->analyzed()->count();
+        m_logic->analyzedChanged(m_analyzedCount, count);
+        m_analyzedCount = count;
+        wake();
+    });
+    connect(m_model->refined(), &SortedFileListModel::countChanged, this, [this] {
+        m_logic->refinedChanged();
+        wake();
+    });
+    connect(m_model, &AppModel::phaseChanged, this, [this] {
+        const bool wasShown = m_logic->showList;
+        const auto focusBefore = m_logic->focus;
+        const auto hoverBefore = m_logic->hoveredCard;
+        m_logic->phaseChanged(m_model->phase());
+        if (m_model->phase() == AppModel::Phase::drop)
+            m_analyzedCount = m_model->analyzed()->count();
+        if (wasShown != m_logic->showList)
+            emit showListChanged();
+        if (focusBefore != m_logic->focus)
+            emit focusChanged();
+        hoverMaybeChanged(hoverBefore);
+        wake();
+    });
+    connect(m_model, &AppModel::pass1DoneChanged, this, &SceneController::wake);
+}
+
+void SceneController::stageMoved() {
+    emit stageChanged();
+    if (m_logic) {
+        const auto before = m_logic->hoveredCard;
+        m_logic->stageChanged();
+        hoverMaybeChanged(before);
+    }
+    wake();
+}
+
+void SceneController::hoverMaybeChanged(const std::optional<Category>& before) {
+    if (m_logic && before != m_logic->hoveredCard)
+        emit hoverChanged();
+}
+
+void SceneController::itemChange(ItemChange change, const ItemChangeData& value) {
+    if (change == ItemSceneChange) {
+        disconnect(m_frames);
+        if (value.window)
+            m_frames = connect(value.window, &QQuickWindow::afterAnimating, this,
+                               &SceneController::onFrame);
+        wake();
+    }
+    QQuickItem::itemChange(change, value);
+}
+
+void SceneController::geometryChange(const QRectF& next, const QRectF& previous) {
+    QQuickItem::geometryChange(next, previous);
+    if (m_logic && next.width() > 0 && next.height() > 0)
+        m_logic->size = {next.width(), next.height()};
+    wake();
+}
+
+void SceneController::wake() {
+    if (QQuickWindow* w = window())
+        w->update();
+}
+
+void SceneController::onFrame() {
+    if (!m_logic)
+        return;
+    const double now = m_scene->clock().now();
+    const SceneSize size{width() > 0 ? width() : m_logic->size.width,
+                         height() > 0 ? height() : m_logic->size.height};
+    m_layout = m_logic->frame(size, now);
+    m_frameTime = now;
+    ++m_frame;
+    emit frameAdvanced();
+    const auto hoverBefore = m_logic->hoveredCard;
+    m_logic->tick(m_scene->clock().now());
+    hoverMaybeChanged(hoverBefore);
+    // The timeline pauses when nothing moves: a frame is asked for only while it does.
+    if (m_logic->running())
+        wake();
+}
+
+QString SceneController::stage() const {
+    return QString::fromUtf8(SceneEngine::name(m_engine->stage()));
+}
+
+double SceneController::endBlur() const {
+    return m_logic ? m_logic->endBlur(m_frameTime) : 0;
+}
+
+bool SceneController::showsEndLine() const {
+    return m_logic && m_logic->showsEndLine();
+}
+
+void SceneController::setReduceMotion(bool on) {
+    if (!m_logic || m_logic->systemReduceMotion == on)
+        return;
+    m_logic->systemReduceMotion = on;
+    m_engine->setReduceMotion(on);
+    emit reduceMotionChanged();
+}
+
+void SceneController::setTargeted(bool on) {
+    if (!m_logic || m_logic->targeted == on)
+        return;
+    m_logic->targeted = on;
+    emit targetedChanged();
+    wake();
+}
+
+void SceneController::setShowList(bool on) {
+    if (!m_logic || m_logic->showList == on)
+        return;
+    const auto before = m_logic->hoveredCard;
+    m_logic->showListChanged(on);
+    emit showListChanged();
+    hoverMaybeChanged(before);
+    wake();
+}
+
+QString SceneController::focusKey() const {
+    return m_logic ? keyOf(m_logic->focus) : QString();
+}
+
+void SceneController::setFocusKey(const QString& key) {
+    if (!m_logic)
+        return;
+    std::optional<Category> focus =
+        key.isEmpty() ? std::nullopt : Category::fromKey(key.toStdString());
+    if (focus == m_logic->focus)
+        return;
+    m_logic->focus = focus;
+    emit focusChanged();
+}
+
+QString SceneController::hoveredKey() const {
+    return m_logic ? keyOf(m_logic->hoveredCard) : QString();
+}
+
+QString SceneController::peekName() const {
+    if (!m_logic || m_engine->stage() != SceneEngine::Stage::done)
+        return {};
+    auto peek = m_logic->peek(m_layout);
+    return peek ? QString::fromStdString(peek->name) : QString();
+}
+
+QPointF SceneController::peekCenter() const {
+    if (!m_logic)
+        return {};
+    auto peek = m_logic->peek(m_layout);
+    return peek ? QPointF(peek->center.x, peek->center.y) : QPointF();
+}
+
+QVariantList SceneController::cards() const {
+    QVariantList list;
+    for (const Category& card : m_engine->cards()) {
+        auto rect = m_layout.cards.find(card);
+        if (rect == m_layout.cards.end())
+            continue;
+        QVariantMap map;
+        map["key"] = QString::fromStdString(card.key());
+        map["title"] = QString::fromStdString(card.folderName());
+        map["x"] = rect->second.x;
+        map["y"] = rect->second.y;
+        map["width"] = rect->second.width;
+        map["height"] = rect->second.height;
+        auto shown = m_engine->shown().find(card);
+        map["count"] = shown == m_engine->shown().end() ? 0 : shown->second;
+        const auto& beat = m_engine->beat(card);
+        map["done"] = beat.done ? *beat.done : -1.0;
+        map["lands"] = times(beat.lands);
+        map["bounces"] = times(beat.bounces);
+        list.append(map);
+    }
+    return list;
+}
+
+QPointF SceneController::blobCenter() const {
+    return {m_layout.blobCenter.x, m_layout.blobCenter.y};
+}
+
+QVariantList SceneController::labels() const {
+    QVariantList list;
+    for (const auto& label : m_layout.labels) {
+        QVariantMap map;
+        map["text"] = QString::fromStdString(label.text);
+        map["x"] = label.at.x;
+        map["y"] = label.at.y;
+        list.append(map);
+    }
+    return list;
+}
+
+QVariantMap SceneController::totals() const {
+    const auto& t = m_engine->totals();
+    return {{"files", t.files},
+            {"videos", t.videos},
+            {"photos", t.photos},
+            {"folders", t.folders},
+            {"duplicates", t.duplicates}};
+}
+
+QString SceneController::planStyle() const {
+    return QString::fromUtf8(rawValue(m_engine->plan().style));
+}
+
+void SceneController::pointerMoved(double x, double y) {
+    if (!m_logic)
+        return;
+    const auto before = m_logic->hoveredCard;
+    m_logic->pointerMoved(ScenePoint{x, y});
+    hoverMaybeChanged(before);
+    wake();
+}
+
+void SceneController::pointerLeft() {
+    if (!m_logic)
+        return;
+    const auto before = m_logic->hoveredCard;
+    m_logic->pointerMoved(std::nullopt);
+    hoverMaybeChanged(before);
+    wake();
+}
+
+bool SceneController::dropUrls(const QList<QUrl>& urls, double x, double y) {
+    if (!m_logic)
+        return false;
+    QList<QUrl> files;
+    for (const QUrl& url : urls)
+        if (url.isLocalFile())
+            files.append(url);
+    return m_logic->dropFolders(files, ScenePoint{x, y});
+}
+
+bool SceneController::dropOnCard(const QStringList& texts, const QString& key) {
+    auto card = Category::fromKey(key.toStdString());
+    return m_logic && card && m_logic->dropOnCard(texts, *card);
+}
+
+void SceneController::openCard(const QString& key) {
+    auto card = Category::fromKey(key.toStdString());
+    if (!m_logic || !card)
+        return;
+    const bool wasShown = m_logic->showList;
+    const auto focusBefore = m_logic->focus;
+    m_logic->openCard(*card);
+    if (focusBefore != m_logic->focus)
+        emit focusChanged();
+    if (wasShown != m_logic->showList)
+        emit showListChanged();
+}
+
+void SceneController::keepLive(double seconds) {
+    m_engine->keepLive(seconds);
+    wake();
+}
+
+} // namespace quorrel

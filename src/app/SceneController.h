@@ -1,0 +1,125 @@
+#pragma once
+
+#include "app/SceneViewLogic.h"
+#include "scene/SceneEngine.h"
+#include "scene/SceneEngineObject.h"
+#include "scene/SceneLayout.h"
+
+#include <QPointF>
+#include <QQuickItem>
+#include <QVariantList>
+#include <QtQml/qqmlregistration.h>
+
+#include <memory>
+#include <optional>
+
+namespace quorrel {
+
+class AppModel;
+
+// The sort scene's driver inside the window: owns the one SceneEngine (with its pictures and
+// sounds), follows AppModel (items, analysed and refined files, the phase) and the view settings,
+// and runs the frame loop on the window's animation timeline (after animating, before rendering)
+// for as long as something moves or a drag is over the window. Each frame reads the steady clock
+// once, makes the layout, steps the engine, publishes the frame (`frame` and `frameTime` change,
+// the cards are listed anew), then lands, completes and ends the sort. QML draws from what it
+// publishes; C++ items read `engine()` and `layout()` on `frameAdvanced`. Main thread only.
+class SceneController : public QQuickItem {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(QString stage READ stage NOTIFY stageChanged)
+    Q_PROPERTY(int frame READ frame NOTIFY frameAdvanced)
+    Q_PROPERTY(double frameTime READ frameTime NOTIFY frameAdvanced)
+    Q_PROPERTY(double endBlur READ endBlur NOTIFY frameAdvanced)
+    Q_PROPERTY(bool showsEndLine READ showsEndLine NOTIFY frameAdvanced)
+    Q_PROPERTY(bool reduceMotion READ reduceMotion WRITE setReduceMotion NOTIFY reduceMotionChanged)
+    Q_PROPERTY(bool targeted READ targeted WRITE setTargeted NOTIFY targetedChanged)
+    Q_PROPERTY(bool showList READ showList WRITE setShowList NOTIFY showListChanged)
+    Q_PROPERTY(QString focusKey READ focusKey WRITE setFocusKey NOTIFY focusChanged)
+    Q_PROPERTY(QString hoveredKey READ hoveredKey NOTIFY hoverChanged)
+    Q_PROPERTY(QString peekName READ peekName NOTIFY frameAdvanced)
+    Q_PROPERTY(QPointF peekCenter READ peekCenter NOTIFY frameAdvanced)
+    // One map per card of the frame: "key", "title", "x", "y", "width", "height", "count",
+    // "done" (seconds of the clock, or -1), "lands", "bounces" (lists of times).
+    Q_PROPERTY(QVariantList cards READ cards NOTIFY frameAdvanced)
+    Q_PROPERTY(QPointF blobCenter READ blobCenter NOTIFY frameAdvanced)
+    Q_PROPERTY(double blobRadius READ blobRadius NOTIFY frameAdvanced)
+    Q_PROPERTY(QVariantList labels READ labels NOTIFY frameAdvanced)
+    Q_PROPERTY(QVariantMap totals READ totals NOTIFY frameAdvanced)
+    Q_PROPERTY(QString planStyle READ planStyle NOTIFY frameAdvanced)
+public:
+    explicit SceneController(QQuickItem* parent = nullptr);
+    ~SceneController() override;
+
+    QString stage() const;
+    int frame() const { return m_frame; }
+    double frameTime() const { return m_frameTime; }
+    double endBlur() const;
+    bool showsEndLine() const;
+    bool reduceMotion() const { return m_logic->systemReduceMotion; }
+    void setReduceMotion(bool on);
+    bool targeted() const { return m_logic->targeted; }
+    void setTargeted(bool on);
+    bool showList() const { return m_logic->showList; }
+    void setShowList(bool on);
+    QString focusKey() const;
+    void setFocusKey(const QString& key);
+    QString hoveredKey() const;
+    QString peekName() const;
+    QPointF peekCenter() const;
+    QVariantList cards() const;
+    QPointF blobCenter() const;
+    double blobRadius() const { return m_layout.blobRadius; }
+    QVariantList labels() const;
+    QVariantMap totals() const;
+    QString planStyle() const;
+
+    const SceneEngine& engine() const { return m_scene->engine(); }
+    const SceneLayout& layout() const { return m_layout; }
+    SceneViewLogic& logic() { return *m_logic; }
+
+    Q_INVOKABLE void pointerMoved(double x, double y);
+    Q_INVOKABLE void pointerLeft();
+    // A drop of folders from the file manager: the drop's URLs (file URLs are kept).
+    Q_INVOKABLE bool dropUrls(const QList<QUrl>& urls, double x, double y);
+    // A drop of texts (file ids) on the card `key`.
+    Q_INVOKABLE bool dropOnCard(const QStringList& texts, const QString& key);
+    Q_INVOKABLE void openCard(const QString& key);
+    // Keeps the frames running for `seconds` (hover effects).
+    Q_INVOKABLE void keepLive(double seconds);
+
+signals:
+    void stageChanged();
+    void frameAdvanced();
+    void reduceMotionChanged();
+    void targetedChanged();
+    void showListChanged();
+    void focusChanged();
+    void hoverChanged();
+
+protected:
+    void itemChange(ItemChange change, const ItemChangeData& value) override;
+    void geometryChange(const QRectF& next, const QRectF& previous) override;
+
+private:
+    class State;
+
+    void connectModel();
+    void onFrame();
+    void wake();
+    void stageMoved();
+    void hoverMaybeChanged(const std::optional<Category>& before);
+
+    AppModel* m_model = nullptr;
+    SceneEngineObject* m_scene = nullptr; // owned as a child
+    SceneEngine* m_engine = nullptr;
+    std::unique_ptr<State> m_state;
+    std::unique_ptr<SceneViewLogic> m_logic;
+    SceneLayout m_layout;
+    QMetaObject::Connection m_frames;
+    int m_frame = 0;
+    double m_frameTime = 0;
+    int m_analyzedCount = 0;
+};
+
+} // namespace quorrel
