@@ -128,6 +128,17 @@ Rectangle {
         ScrollBar.vertical: ScrollBar {}
 
         readonly property real column: (width - 18) / 2
+        property real keptY: 0
+
+        // A re-filed file rebuilds the sections: keep the place the user was looking at.
+        Connections {
+            target: state
+            function onModelAboutToBeReset() { grid.keptY = grid.contentY }
+            function onModelReset() {
+                grid.contentY = Math.min(grid.keptY,
+                                         Math.max(0, grid.contentHeight - grid.height))
+            }
+        }
 
         delegate: Item {
             id: line

@@ -13,7 +13,7 @@ namespace quorrel {
 
 namespace {
 
-QString localPath(const QUrl& url) {
+QString pathOf(const QUrl& url) {
     return url.isLocalFile() ? url.toLocalFile() : QString();
 }
 
@@ -25,17 +25,20 @@ QFont Screens::spaced(const QFont& font, double spacing) const {
     return out;
 }
 
+QString Screens::localPath(const QUrl& url) const {
+    return pathOf(url);
+}
+
 QString Screens::bytes(qint64 count) const {
     return ByteCount::file(count);
 }
 
 QString Screens::displayPath(const QUrl& folder) const {
-    return DisplayPath::tilde(localPath(folder),
-                              QString::fromStdString(UserFolders::home().string()));
+    return DisplayPath::tilde(pathOf(folder), QString::fromStdString(UserFolders::home().string()));
 }
 
 QString Screens::folderName(const QUrl& folder) const {
-    return DisplayPath::folderName(localPath(folder));
+    return DisplayPath::folderName(pathOf(folder));
 }
 
 double Screens::setupFill(qint64 done, qint64 total) const {
@@ -55,18 +58,18 @@ QVariantList Screens::setupRows(qint64 startBytes, qint64 setupBytes) const {
 }
 
 bool Screens::copiesFiles(const QUrl& source, const QUrl& outputFolder) const {
-    const QString sourcePath = localPath(source);
+    const QString sourcePath = pathOf(source);
     if (sourcePath.isEmpty())
         return false;
     std::optional<std::filesystem::path> output;
-    if (!localPath(outputFolder).isEmpty())
-        output = localPath(outputFolder).toStdString();
+    if (!pathOf(outputFolder).isEmpty())
+        output = pathOf(outputFolder).toStdString();
     return StartCard::copiesFiles(sourcePath.toStdString(), output, UserFolders::home(),
                                   std::chrono::system_clock::now());
 }
 
 QString Screens::sortLabel(const QUrl& source) const {
-    return StartCard::sortLabel(localPath(source));
+    return StartCard::sortLabel(pathOf(source));
 }
 
 QString Screens::nameMarkup(const QString& name, qint64 markStart, qint64 markLength,

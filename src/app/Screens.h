@@ -27,6 +27,8 @@ public:
     Q_INVOKABLE QString bytes(qint64 count) const;
     // A folder's path with the home folder as "~"; the empty text for an empty URL.
     Q_INVOKABLE QString displayPath(const QUrl& folder) const;
+    // The file-system path of a file URL; empty for anything else.
+    Q_INVOKABLE QString localPath(const QUrl& url) const;
     // The name a file manager shows for the folder.
     Q_INVOKABLE QString folderName(const QUrl& folder) const;
 

@@ -60,13 +60,20 @@ Item {
                 y: 12
                 width: parent.width - 24
                 implicitHeight: Math.max(40, sourceTexts.implicitHeight, sourceChange.height)
-                FolderIcon {
+                FileIcon {
                     id: sourceIcon
                     anchors.verticalCenter: parent.verticalCenter
                     width: 40
                     height: 40
-                    category: "files:Documents"
-                    open: 0
+                    path: AppModel.sourceFolder.toString() === "" ? ""
+                                                                 : Screens.localPath(AppModel.sourceFolder)
+                    // Without an icon theme, the kit's folder stands in.
+                    FolderIcon {
+                        anchors.fill: parent
+                        visible: !sourceIcon.available
+                        category: "files:Documents"
+                        open: 0
+                    }
                 }
                 Column {
                     id: sourceTexts
