@@ -1,6 +1,7 @@
 #include "scene/SceneEngine.h"
 
 #include "catalogue/FileGroup.h"
+#include "kit/Spring.h"
 
 #include <algorithm>
 #include <cmath>
@@ -10,9 +11,9 @@ namespace quorrel {
 
 namespace {
 
-// The card springs: a response of 0.45 s with a damping ratio of 0.6.
-constexpr double springStiffness = 194.9551486634935; // (2π / 0.45)²
-constexpr double springDamping = 16.755160819145562;  // 4π × 0.6 / 0.45
+// The card springs: a response of 0.45 s with a damping ratio of 0.6, stepped once per frame
+// (velocity first, then position) so that a frame moves the card by exactly one such step.
+const Spring cardSpring(0.45, 0.6);
 
 bool isFinite(double value) {
     return std::isfinite(value);
@@ -659,8 +660,10 @@ SceneLayout SceneEngine::step(const SceneLayout& layout, double now) {
         auto [state, added] =
             m_springs.try_emplace(card, Springs{goal[0], goal[1], goal[2], goal[3], 0, 0, 0, 0});
         Springs& s = state->second;
+        const double stiffness = cardSpring.stiffness();
+        const double damping = cardSpring.damping();
         for (int i = 0; i < 4; ++i) {
-            s[4 + i] += ((goal[i] - s[i]) * springStiffness - s[4 + i] * springDamping) * dt;
+            s[4 + i] += ((goal[i] - s[i]) * stiffness - s[4 + i] * damping) * dt;
             s[i] += s[4 + i] * dt;
         }
         result.cards[card] = {s[0] + 0.6 * m_parallax.x, s[1] + 0.6 * m_parallax.y, s[2], s[3]};
