@@ -1,11 +1,15 @@
-// The kit's tests run inside one headless QGuiApplication with the shipped fonts registered.
+// The kit's tests run inside one headless QGuiApplication with the shipped fonts registered and
+// the Quorrel.Kit QML module linked in.
 #include "kit/Fonts.h"
 
 #include <QGuiApplication>
+#include <QtQml/qqmlextensionplugin.h>
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+
+Q_IMPORT_QML_PLUGIN(Quorrel_KitPlugin)
 
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
