@@ -409,9 +409,11 @@ void SceneEngine::enqueue(const std::vector<SortedFile>& analyzed, CardMapping m
     }
     m_consumed = count;
     m_cardMapping = mapping ? std::move(mapping) : CardMapping(&SceneEngine::cardFor);
+    // The launch task starts on a later turn of the event loop, so that the pictures the same
+    // files bring are set before any of them leaves.
     if (!m_pumping) {
         m_pumping = true;
-        pump();
+        later(0, true, [this] { pump(); });
     }
 }
 

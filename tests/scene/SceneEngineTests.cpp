@@ -384,6 +384,19 @@ TEST_F(SceneTest, LaunchTaskReleasesFilesInBatchesAndLandsThem) {
     EXPECT_EQ(sounds.played, (std::vector<std::string>{"Pop@0.250000", "Pop@0.250000"}));
 }
 
+// Files analysed after the gathering are due at once; the pictures they bring in the same turn
+// still admit their tiles before the launch.
+TEST_F(SceneTest, PicturesSetWithTheirFilesAreInTimeForTheLaunch) {
+    auto items = makeItems(2);
+    startScene(items);
+    clock.time = engine.collectEnd() + 1;
+    engine.enqueue({sorted(items[0], food)});
+    engine.setPictures({{0, picture()}});
+    scheduler.advance(0);
+    EXPECT_FALSE(engine.tiles()[0].gone);
+    EXPECT_TRUE(engine.tiles()[0].leave);
+}
+
 TEST_F(SceneTest, FilesWithoutShownTilesAreCountedAfterTheFlight) {
     auto items = makeItems(3);
     startScene(items);
