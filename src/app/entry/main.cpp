@@ -19,6 +19,7 @@
 #include <memory>
 
 Q_IMPORT_QML_PLUGIN(Quorrel_AppPlugin)
+Q_IMPORT_QML_PLUGIN(Quorrel_KitPlugin)
 
 namespace {
 
