@@ -81,6 +81,8 @@ TEST(TilePictures, PicturesByKind) {
     fixtures::writePdf(pdf, {"HELLO"});
     const auto broken = dir.path() / "broken.jpg";
     fixtures::writeBytes(broken, "not a picture");
+    const auto photo = dir.path() / "green.jpg";
+    ASSERT_TRUE(fixtures::saveImage(fixtures::solidImage(400, 300, 0x00C000FF), photo));
     const auto brokenVideo = dir.path() / "broken.mp4";
     fixtures::writeBytes(brokenVideo, "not a video");
 
@@ -93,6 +95,7 @@ TEST(TilePictures, PicturesByKind) {
         {itemAt(1, pdf, MediaKind::document), true},
         {itemAt(2, dir.path() / "archive.zip", MediaKind::document), true},
         {itemAt(3, broken, MediaKind::photo), false},
+        {itemAt(5, photo, MediaKind::photo), true},
         {itemAt(4, brokenVideo, MediaKind::video), false},
     };
     for (const Case& c : cases) {
@@ -100,6 +103,10 @@ TEST(TilePictures, PicturesByKind) {
         EXPECT_EQ(picture.image.size(), QSize(120, 120)) << c.item.url;
         EXPECT_EQ(picture.final, c.final) << c.item.url;
     }
+    // The photo fills the tile.
+    const QRgb centre = pixel(TilePictures::tilePicture(cases[4].item, 120, 0.3).image, 0.5, 0.5);
+    EXPECT_LT(qRed(centre), 40);
+    EXPECT_GT(qGreen(centre), 150);
     // The PDF card shows the white page over the pastel card; the badge is pink.
     auto card = TilePictures::tilePicture(cases[1].item, 120, 0.3).image;
     EXPECT_EQ(qRed(pixel(card, 0.5, 0.4)), 255);
