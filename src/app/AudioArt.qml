@@ -37,7 +37,7 @@ Item {
             width: art.bar
             height: modelData * 0.5 * art.height
             radius: 0.5 * art.bar
-            color: Palette.pink
+            color: KitPalette.pink
         }
     }
 }

@@ -10,11 +10,11 @@ Item {
     id: row
 
     // A file entry of ResultsBrowserState: id, newName, oldName, markStart, markLength, lit,
-    // opacity, dragText.
+    // opacity, dragText, hasThumb.
     property var entry: ({})
     property bool hover: hoverHandler.hovered
     readonly property bool lit: hover || entry.lit === true
-    readonly property url thumbSource: "image://thumbs/" + entry.id + "?" + AppModel.thumbCount
+    readonly property url thumbSource: entry.hasThumb ? "image://thumbs/" + entry.id : ""
     signal reveal(var id)
 
     implicitHeight: 42
@@ -29,7 +29,7 @@ Item {
         id: lightArea
         anchors.fill: parent
         radius: 10
-        color: row.lit ? Palette.blush : "transparent"
+        color: row.lit ? KitPalette.blush : "transparent"
     }
 
     Item {
@@ -69,9 +69,9 @@ Item {
             textFormat: Text.RichText
             text: Screens.nameMarkup(row.entry.newName || "", row.entry.markStart || 0,
                                      row.entry.markLength || 0, metrics.elidedText,
-                                     Palette.pinkLight.toString())
+                                     KitPalette.pinkLight.toString())
             font: Fonts.font("JetBrains Mono", 12.5, 500, false)
-            color: Palette.ink
+            color: KitPalette.ink
             FontMetrics { id: fontMetrics; font: newName.font }
         }
         Text {
@@ -79,13 +79,13 @@ Item {
             width: Math.min(parent.width, implicitWidth)
             text: row.entry.oldName || ""
             font: Fonts.font("JetBrains Mono", 11, 400, false)
-            color: Palette.inkFaint
+            color: KitPalette.inkFaint
             elide: Text.ElideMiddle
             Rectangle {
                 anchors.verticalCenter: parent.verticalCenter
                 width: parent.width
                 height: 1
-                color: Palette.inkFaint
+                color: KitPalette.inkFaint
             }
         }
     }

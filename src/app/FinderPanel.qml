@@ -12,13 +12,13 @@ Rectangle {
 
     // The folder the list is narrowed to (a category key); empty shows every folder.
     property string focusKey: ""
-    readonly property alias browser: state
+    readonly property alias browser: browserState
     readonly property var queryEasing: [0.16, 1, 0.3, 1, 1, 1]
 
     color: "white"
 
     ResultsBrowserState {
-        id: state
+        id: browserState
         model: AppModel
         focus: panel.focusKey
     }
@@ -26,7 +26,7 @@ Rectangle {
     Rectangle {
         width: parent.width
         height: 1
-        color: Palette.line
+        color: KitPalette.line
         z: 1
     }
 
@@ -43,15 +43,15 @@ Rectangle {
             width: Math.max(200, header.width - chips.implicitWidth - 10)
             height: 42
             radius: 12
-            color: Palette.paper
+            color: KitPalette.paper
             SymbolIcon {
                 id: glass
                 x: 12
                 anchors.verticalCenter: parent.verticalCenter
-                symbol: 0 // the magnifying glass
+                name: "magnifyingglass"
                 size: 13
                 weight: 600
-                color: Palette.inkFaint
+                color: KitPalette.inkFaint
             }
             TextInput {
                 id: search
@@ -62,15 +62,15 @@ Rectangle {
                 anchors.rightMargin: 12
                 anchors.verticalCenter: parent.verticalCenter
                 font: Fonts.font("JetBrains Mono", 15, 500, false)
-                color: Palette.ink
+                color: KitPalette.ink
                 clip: true
-                text: state.query
-                onTextEdited: state.query = text
+                text: browserState.query
+                onTextEdited: browserState.query = text
                 Text {
                     visible: search.text === ""
                     text: "Search your shoot\u2026"
                     font: search.font
-                    color: Palette.inkFaint
+                    color: KitPalette.inkFaint
                 }
             }
         }
@@ -80,34 +80,34 @@ Rectangle {
             height: 42
             SoftPill {
                 objectName: "focusChip"
-                visible: state.focusTitle !== ""
+                visible: browserState.focusTitle !== ""
                 anchors.verticalCenter: parent.verticalCenter
                 active: true
-                text: state.focusTitle
+                text: browserState.focusTitle
                 onClicked: panel.focusKey = ""
             }
             Repeater {
-                model: state.suggestions
+                model: browserState.suggestions
                 delegate: SoftPill {
                     required property string modelData
                     anchors.verticalCenter: parent.verticalCenter
-                    active: state.query === modelData
+                    active: browserState.query === modelData
                     text: modelData
-                    onClicked: state.chooseSuggestion(modelData)
+                    onClicked: browserState.chooseSuggestion(modelData)
                 }
             }
             OutlinePill {
                 objectName: "unsort"
                 anchors.verticalCenter: parent.verticalCenter
                 text: "Unsort"
-                onClicked: state.unsort()
+                onClicked: browserState.unsort()
             }
             InkPill {
                 objectName: "showInFileManager"
                 anchors.verticalCenter: parent.verticalCenter
                 height: 32
                 text: "Show in File Manager"
-                onClicked: state.revealOutput()
+                onClicked: browserState.revealOutput()
             }
         }
     }
@@ -121,7 +121,7 @@ Rectangle {
         x: 14
         width: parent.width - 28
         clip: true
-        model: state
+        model: browserState
         spacing: 6
         reuseItems: true
         boundsBehavior: Flickable.StopAtBounds
@@ -132,7 +132,7 @@ Rectangle {
 
         // A re-filed file rebuilds the sections: keep the place the user was looking at.
         Connections {
-            target: state
+            target: browserState
             function onModelAboutToBeReset() { grid.keptY = grid.contentY }
             function onModelReset() {
                 grid.contentY = Math.min(grid.keptY,
@@ -166,13 +166,13 @@ Rectangle {
                     width: 10
                     height: 10
                     radius: 3
-                    color: line.kind === "header" ? Palette.strongColor(line.card) : "transparent"
+                    color: line.kind === "header" ? KitPalette.strongColor(line.card) : "transparent"
                 }
                 Text {
                     id: sectionTitle
                     text: line.title
                     font: Screens.spaced(Fonts.font("Inter Tight", 12, 700, false), 0.72)
-                    color: Palette.inkFaint
+                    color: KitPalette.inkFaint
                 }
             }
             Repeater {
@@ -184,7 +184,7 @@ Rectangle {
                     width: grid.column
                     height: 42
                     entry: modelData
-                    onReveal: (id) => state.revealFile(id)
+                    onReveal: (id) => browserState.revealFile(id)
                 }
             }
         }
@@ -194,13 +194,13 @@ Rectangle {
             Item { width: 1; height: 14 }
             Text {
                 objectName: "nothingFound"
-                visible: state.nothingFound !== ""
+                visible: browserState.nothingFound !== ""
                 x: 2
                 width: parent.width - 4
                 bottomPadding: 16
-                text: state.nothingFound
+                text: browserState.nothingFound
                 font: Fonts.font("Inter", 14, 400, true)
-                color: Palette.inkFaint
+                color: KitPalette.inkFaint
                 wrapMode: Text.Wrap
             }
             Text {
@@ -210,7 +210,7 @@ Rectangle {
                 horizontalAlignment: Text.AlignHCenter
                 text: "Drag a file onto another folder to re-file it. The original never moves."
                 font: Fonts.font("Caveat", 21, 700, false)
-                color: Palette.accent
+                color: KitPalette.accent
                 wrapMode: Text.Wrap
             }
         }

@@ -13,6 +13,7 @@ T.Switch {
     implicitWidth: 376
     implicitHeight: Math.max(label.implicitHeight, track.height)
     padding: 0
+    rightPadding: 38 + 12
 
     indicator: Rectangle {
         id: track
@@ -21,7 +22,7 @@ T.Switch {
         width: 38
         height: 22
         radius: 11
-        color: control.checked ? Palette.pink : Palette.line
+        color: control.checked ? KitPalette.pink : KitPalette.line
         Rectangle {
             x: control.checked ? parent.width - width - 2 : 2
             y: 2
@@ -33,19 +34,18 @@ T.Switch {
     }
     contentItem: Column {
         id: label
-        width: control.width - track.width - 12
         spacing: 1
         Text {
             width: parent.width
             text: control.title
             font: Fonts.font("Inter Tight", 14, 600, false)
-            color: Palette.ink
+            color: KitPalette.ink
         }
         Text {
             width: parent.width
             text: control.detail
             font: Fonts.font("Inter", 12, 400, true)
-            color: Palette.inkSoft
+            color: KitPalette.inkSoft
             wrapMode: Text.Wrap
         }
     }

@@ -9,7 +9,7 @@ import Quorrel.App
 Rectangle {
     id: sheet
 
-    readonly property alias sorts: state
+    readonly property alias sorts: sortsState
 
     implicitWidth: 600
     implicitHeight: 460
@@ -18,10 +18,10 @@ Rectangle {
     color: "white"
 
     PastSortsState {
-        id: state
+        id: sortsState
         model: AppModel
     }
-    Component.onCompleted: state.load()
+    Component.onCompleted: sortsState.load()
 
     Column {
         id: head
@@ -31,13 +31,13 @@ Rectangle {
         Text {
             text: "Past sorts"
             font: Screens.spaced(Fonts.font("Inter Tight", 26, 700, false), -0.8)
-            color: Palette.ink
+            color: KitPalette.ink
         }
         Text {
             topPadding: 4
             text: "Undo puts everything back exactly as it was before that sort."
             font: Fonts.font("Inter", 13.5, 400, true)
-            color: Palette.inkSoft
+            color: KitPalette.inkSoft
         }
     }
 
@@ -58,16 +58,16 @@ Rectangle {
             spacing: 8
             Text {
                 objectName: "noSorts"
-                visible: state.rows.length === 0
+                visible: sortsState.rows.length === 0
                 anchors.horizontalCenter: parent.horizontalCenter
                 topPadding: 30
                 bottomPadding: 30
                 text: "No sorts on this computer yet."
                 font: Fonts.font("Inter", 13, 400, true)
-                color: Palette.inkFaint
+                color: KitPalette.inkFaint
             }
             Repeater {
-                model: state.rows
+                model: sortsState.rows
                 delegate: Rectangle {
                     required property var modelData
                     required property int index
@@ -75,7 +75,7 @@ Rectangle {
                     width: scroller.availableWidth - 14
                     height: Math.max(texts.implicitHeight, 32) + 24
                     radius: 12
-                    color: Palette.paper
+                    color: KitPalette.paper
                     Column {
                         id: texts
                         x: 12
@@ -86,14 +86,14 @@ Rectangle {
                             width: parent.width
                             text: modelData.title
                             font: Fonts.font("Inter Tight", 14.5, 600, false)
-                            color: Palette.ink
+                            color: KitPalette.ink
                             elide: Text.ElideRight
                         }
                         Text {
                             width: parent.width
                             text: modelData.detail
                             font: Fonts.font("JetBrains Mono", 11.5, 500, false)
-                            color: Palette.inkFaint
+                            color: KitPalette.inkFaint
                             elide: Text.ElideRight
                         }
                     }
@@ -103,8 +103,8 @@ Rectangle {
                         anchors.rightMargin: 12
                         anchors.verticalCenter: parent.verticalCenter
                         spacing: 12
-                        OutlinePill { text: "Show"; onClicked: state.show(index) }
-                        OutlinePill { text: "Undo"; onClicked: state.askUndo(index) }
+                        OutlinePill { text: "Show"; onClicked: sortsState.show(index) }
+                        OutlinePill { text: "Undo"; onClicked: sortsState.askUndo(index) }
                     }
                 }
             }
@@ -128,7 +128,7 @@ Rectangle {
             visible: AppModel.undoNote !== ""
             text: AppModel.undoNote
             font: Fonts.font("Inter", 12, 400, true)
-            color: Palette.inkSoft
+            color: KitPalette.inkSoft
             wrapMode: Text.Wrap
             maximumLineCount: 2
             elide: Text.ElideRight
@@ -147,26 +147,26 @@ Rectangle {
         objectName: "undoConfirm"
         anchors.centerIn: parent
         modal: true
-        visible: state.confirming
+        visible: sortsState.confirming
         title: "Undo this sort?"
         closePolicy: Popup.CloseOnEscape
         Label {
             width: 360
-            text: state.confirmMessage
+            text: sortsState.confirmMessage
             wrapMode: Text.Wrap
         }
         footer: DialogButtonBox {
             Button {
                 text: "Undo sort"
                 DialogButtonBox.buttonRole: DialogButtonBox.DestructiveRole
-                onClicked: state.confirmUndo()
+                onClicked: sortsState.confirmUndo()
             }
             Button {
                 text: "Cancel"
                 DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
-                onClicked: state.cancelUndo()
+                onClicked: sortsState.cancelUndo()
             }
         }
-        onClosed: state.cancelUndo()
+        onClosed: sortsState.cancelUndo()
     }
 }

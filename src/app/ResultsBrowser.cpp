@@ -258,6 +258,7 @@ QVariantMap ResultsBrowser::fileEntry(const SortedFile& file, bool matched) cons
         {QStringLiteral("kind"),
          QString::fromUtf8(rawValue(file.kind).data(), qsizetype(rawValue(file.kind).size()))},
         {QStringLiteral("dragText"), FileRow::dragText(file.id)},
+        {QStringLiteral("hasThumb"), m_model && m_model->thumbs().contains(file.id)},
     };
 }
 

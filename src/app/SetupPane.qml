@@ -34,7 +34,7 @@ Item {
             width: Math.min(implicitWidth, column.width)
             text: "One download, then it's all on your computer."
             font: Screens.spaced(Fonts.font("Inter Tight", 38, 700, false), -1.33)
-            color: Palette.ink
+            color: KitPalette.ink
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.Wrap
         }
@@ -43,7 +43,7 @@ Item {
             anchors.horizontalCenter: parent.horizontalCenter
             text: "No AI subscription. Nothing is ever uploaded."
             font: Fonts.font("Fraunces", 22, 500, true)
-            color: Palette.accent
+            color: KitPalette.accent
         }
         Item { width: 1; height: 26 }
         Rectangle {
@@ -54,7 +54,7 @@ Item {
             height: rows.implicitHeight
             radius: 18
             color: "white"
-            border.color: Palette.line
+            border.color: KitPalette.line
             border.width: 1
 
             Column {
@@ -70,7 +70,7 @@ Item {
                             visible: index > 0
                             width: parent.width
                             height: 1
-                            color: Palette.line
+                            color: KitPalette.line
                         }
                         Item {
                             width: parent.width
@@ -84,12 +84,12 @@ Item {
                                     id: rowTitle
                                     text: modelData.title
                                     font: Fonts.font("Inter Tight", 15, 600, false)
-                                    color: Palette.ink
+                                    color: KitPalette.ink
                                 }
                                 Text {
                                     text: modelData.detail
                                     font: Fonts.font("Inter", 13, 400, true)
-                                    color: Palette.inkSoft
+                                    color: KitPalette.inkSoft
                                 }
                             }
                             Text {
@@ -100,7 +100,7 @@ Item {
                                 visible: modelData.size !== ""
                                 text: modelData.size
                                 font: Fonts.font("JetBrains Mono", 13, 500, false)
-                                color: Palette.inkFaint
+                                color: KitPalette.inkFaint
                             }
                         }
                     }
@@ -117,21 +117,21 @@ Item {
                 width: 420
                 height: 8
                 radius: 4
-                color: Palette.blush
+                color: KitPalette.blush
                 Rectangle {
                     objectName: "setupFill"
                     width: parent.width * Screens.setupFill(AppModel.downloadDone,
                                                             AppModel.downloadTotal)
                     height: parent.height
                     radius: 4
-                    color: Palette.pink
+                    color: KitPalette.pink
                 }
             }
             Text {
                 anchors.horizontalCenter: parent.horizontalCenter
                 text: Screens.setupCaption(AppModel.downloadDone, AppModel.downloadTotal)
                 font: Fonts.font("JetBrains Mono", 12, 500, false)
-                color: Palette.inkFaint
+                color: KitPalette.inkFaint
             }
         }
         Column {
@@ -149,7 +149,7 @@ Item {
                 anchors.horizontalCenter: parent.horizontalCenter
                 text: "once, then offline forever \u2191"
                 font: Fonts.font("Caveat", 22, 700, false)
-                color: Palette.accent
+                color: KitPalette.accent
                 rotation: -3
             }
         }
@@ -161,7 +161,7 @@ Item {
             width: Math.min(implicitWidth, column.width)
             text: AppModel.error
             font: Fonts.font("Inter", 13, 400, true)
-            color: Palette.accent
+            color: KitPalette.accent
             wrapMode: Text.Wrap
             horizontalAlignment: Text.AlignHCenter
         }

@@ -17,8 +17,8 @@ Item {
     Rectangle {
         anchors.fill: parent
         radius: 22
-        color: Palette.card
-        border.color: Palette.line
+        color: KitPalette.card
+        border.color: KitPalette.line
         border.width: 1
     }
 
@@ -31,19 +31,19 @@ Item {
         Text {
             text: "What should Quorrel sort?"
             font: Screens.spaced(Fonts.font("Inter Tight", 22, 700, false), -0.6)
-            color: Palette.ink
+            color: KitPalette.ink
         }
         Item { width: 1; height: 2 }
         Text {
             text: "or drop any folder on the left"
             font: Fonts.font("Fraunces", 15, 500, true)
-            color: Palette.accent
+            color: KitPalette.accent
         }
         Item { width: 1; height: 6 }
         Text {
             text: "Quick mode on this computer \u00B7 same folders, shorter names"
             font: Fonts.font("Inter", 12, 400, true)
-            color: Palette.inkFaint
+            color: KitPalette.inkFaint
         }
         Item { width: 1; height: 16 }
         Rectangle {
@@ -51,8 +51,8 @@ Item {
             width: parent.width
             height: sourceContent.implicitHeight + 24
             radius: 14
-            color: Palette.paper
-            border.color: Palette.line
+            color: KitPalette.paper
+            border.color: KitPalette.line
             border.width: 1
             Item {
                 id: sourceContent
@@ -88,7 +88,7 @@ Item {
                         width: parent.width
                         text: Screens.folderName(AppModel.sourceFolder)
                         font: Fonts.font("Inter Tight", 16, 600, false)
-                        color: Palette.ink
+                        color: KitPalette.ink
                         elide: Text.ElideRight
                     }
                     Text {
@@ -96,7 +96,7 @@ Item {
                         width: parent.width
                         text: Screens.displayPath(AppModel.sourceFolder)
                         font: Fonts.font("JetBrains Mono", 11.5, 500, false)
-                        color: Palette.inkFaint
+                        color: KitPalette.inkFaint
                         elide: Text.ElideMiddle
                     }
                 }
@@ -119,7 +119,7 @@ Item {
                 anchors.verticalCenter: parent.verticalCenter
                 text: "Save to"
                 font: Fonts.font("Inter Tight", 13, 600, false)
-                color: Palette.inkSoft
+                color: KitPalette.inkSoft
             }
             Text {
                 objectName: "outputPath"
@@ -130,7 +130,7 @@ Item {
                 anchors.verticalCenter: parent.verticalCenter
                 text: Screens.displayPath(AppModel.outputLocation)
                 font: Fonts.font("JetBrains Mono", 11.5, 500, false)
-                color: Palette.ink
+                color: KitPalette.ink
                 elide: Text.ElideMiddle
             }
             Text {
@@ -142,7 +142,7 @@ Item {
                 anchors.verticalCenter: parent.verticalCenter
                 text: "Default"
                 font: Fonts.font("Inter Tight", 12, 600, false)
-                color: Palette.accent
+                color: KitPalette.accent
                 TapHandler {
                     onTapped: AppModel.outputFolder = ""
                 }
@@ -164,7 +164,7 @@ Item {
             width: parent.width
             text: "Another disk than the files: they will be copied there (uses space)."
             font: Fonts.font("Inter", 11.5, 400, true)
-            color: Palette.accent
+            color: KitPalette.accent
             wrapMode: Text.Wrap
         }
         Item { width: 1; height: 14 }
@@ -191,7 +191,7 @@ Item {
                 anchors.verticalCenter: parent.verticalCenter
                 text: "Animation"
                 font: Fonts.font("Inter Tight", 14, 600, false)
-                color: Palette.ink
+                color: KitPalette.ink
             }
             StylePicker {
                 id: picker
@@ -213,7 +213,7 @@ Item {
             horizontalAlignment: Text.AlignHCenter
             text: "nothing is moved: undo anytime \u2713"
             font: Fonts.font("Caveat", 19, 700, false)
-            color: Palette.accent
+            color: KitPalette.accent
         }
         Item { width: 1; height: 10; visible: AppModel.undoNote !== "" }
         Text {
@@ -222,7 +222,7 @@ Item {
             width: parent.width
             text: AppModel.undoNote
             font: Fonts.font("Inter", 12.5, 400, true)
-            color: Palette.inkSoft
+            color: KitPalette.inkSoft
             wrapMode: Text.Wrap
         }
         Item { width: 1; height: 10; visible: AppModel.error !== "" }
@@ -232,7 +232,7 @@ Item {
             width: parent.width
             text: AppModel.error
             font: Fonts.font("Inter", 12.5, 400, true)
-            color: Palette.accent
+            color: KitPalette.accent
             wrapMode: Text.Wrap
         }
     }

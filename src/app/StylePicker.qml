@@ -10,8 +10,8 @@ Rectangle {
     implicitWidth: 230
     implicitHeight: 28
     radius: 7
-    color: Palette.paper
-    border.color: Palette.line
+    color: KitPalette.paper
+    border.color: KitPalette.line
     border.width: 1
 
     Row {
@@ -28,12 +28,12 @@ Rectangle {
                 height: picker.height - 4
                 radius: 5
                 color: chosen ? "white" : "transparent"
-                border.color: chosen ? Palette.line : "transparent"
+                border.color: chosen ? KitPalette.line : "transparent"
                 Text {
                     anchors.centerIn: parent
                     text: modelData.title
                     font: Fonts.font("Inter Tight", 12, 600, false)
-                    color: chosen ? Palette.ink : Palette.inkSoft
+                    color: chosen ? KitPalette.ink : KitPalette.inkSoft
                 }
                 TapHandler {
                     onTapped: Preferences.animationStyle = modelData.style

@@ -5,7 +5,7 @@ import QtQuick
 Item {
     id: thumb
 
-    // "image://thumbs/<id>" with a changing query while the thumbnail may still arrive.
+    // "image://thumbs/<id>", or empty for a file without a thumbnail.
     property url source
 
     width: 36
