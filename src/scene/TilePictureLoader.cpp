@@ -47,17 +47,18 @@ void TilePictureLoader::waitForDone() {
 void TilePictureLoader::load(std::uint64_t generation, std::vector<MediaItem> items, int side) {
     m_pool.clear();
     m_shared->generation = generation;
+    auto icons = std::make_shared<const TilePictures::Icons>(TilePictures::themeIcons(items, side));
     for (MediaItem& item : items) {
-        m_pool.start([this, shared = m_shared, generation, side, item = std::move(item)] {
+        m_pool.start([this, shared = m_shared, icons, generation, side, item = std::move(item)] {
             if (shared->closing || shared->generation != generation)
                 return;
             lowerThisThread();
-            TilePictures::Picture picture = m_maker(item, side, 0.3);
+            TilePictures::Picture picture = m_maker(item, side, 0.3, *icons);
             if (picture.image.isNull() && item.kind == MediaKind::video) {
                 QThread::msleep(retryMilliseconds);
                 if (shared->closing)
                     return;
-                picture = m_maker(item, side, 0);
+                picture = m_maker(item, side, 0, *icons);
             }
             if (picture.image.isNull() || shared->closing)
                 return;

@@ -16,14 +16,17 @@ namespace quorrel {
 
 // Makes the tile pictures of a scene on its own pool of at most four low-priority threads, in
 // the order given, and hands each result with an image to `deliver` on the thread of `context`
-// (the main thread). A new `load` or `cancel` drops the pictures of older scenes that have not
-// started yet; those already being made are delivered with their own generation, which the
-// engine ignores. The destructor waits for the pictures being made and delivers none of them.
+// (the main thread). The theme's icons of the items' extensions are read first, on the calling
+// thread, which must be the GUI thread. A new `load` or `cancel` drops the pictures of older scenes
+// that have not started yet; those already being made are delivered with their own generation,
+// which the engine ignores. The destructor waits for the pictures being made and delivers none of
+// them.
 class TilePictureLoader final : public SceneEngine::PictureSource {
 public:
     using Deliver =
         std::function<void(std::uint64_t generation, std::int64_t fileID, TileImageRef, bool)>;
-    using Maker = std::function<TilePictures::Picture(const MediaItem&, int side, double at)>;
+    using Maker = std::function<TilePictures::Picture(const MediaItem&, int side, double at,
+                                                      const TilePictures::Icons&)>;
 
     // How long a video that gave no picture at all waits before it is tried from its start.
     static constexpr int retryMilliseconds = 1500;

@@ -57,20 +57,11 @@ QRectF paintFrame(QPainter& painter, int side, double& innerRadius) {
     return QRectF(inset, inset, s - 2 * inset, s - 2 * inset);
 }
 
-// The file's icon from the desktop's icon theme at `side` pixels; null when there is none or
-// icons cannot be drawn in this process or thread.
-QImage themeIcon(const std::filesystem::path& file, int side) {
-    if (qGuiApp == nullptr)
-        return {};
-    static const QMimeDatabase mimes;
-    const QMimeType type =
-        mimes.mimeTypeForFile(QString::fromStdString(file.string()), QMimeDatabase::MatchExtension);
-    QIcon icon = QIcon::fromTheme(type.iconName());
-    if (icon.isNull())
-        icon = QIcon::fromTheme(type.genericIconName());
-    if (icon.isNull())
-        return {};
-    return icon.pixmap(QSize(side, side)).toImage();
+std::string lowerExtension(const std::filesystem::path& file) {
+    std::string extension = file.extension().string();
+    std::transform(extension.begin(), extension.end(), extension.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return extension;
 }
 
 // A plain page with a folded corner and a few lines, for files the theme has no icon for.
@@ -202,7 +193,32 @@ QImage framedTile(const QImage* image, int side, bool audio) {
     return tile;
 }
 
-QImage documentCard(const QImage* image, int side, const std::filesystem::path& file) {
+Icons themeIcons(const std::vector<MediaItem>& items, int side) {
+    Icons icons;
+    if (qGuiApp == nullptr)
+        return icons;
+    const QMimeDatabase mimes;
+    std::unordered_map<std::string, bool> seen;
+    for (const MediaItem& item : items) {
+        const std::string extension = lowerExtension(item.url);
+        if (!seen.emplace(extension, true).second)
+            continue;
+        const QMimeType type = mimes.mimeTypeForFile(QString::fromStdString(item.url.string()),
+                                                     QMimeDatabase::MatchExtension);
+        QIcon icon = QIcon::fromTheme(type.iconName());
+        if (icon.isNull())
+            icon = QIcon::fromTheme(type.genericIconName());
+        if (icon.isNull())
+            continue;
+        QImage image = icon.pixmap(QSize(2 * side, 2 * side)).toImage();
+        if (!image.isNull())
+            icons.emplace(extension, std::move(image));
+    }
+    return icons;
+}
+
+QImage documentCard(const QImage* image, int side, const std::filesystem::path& file,
+                    const Icons& icons) {
     QImage card = canvas(side);
     if (card.isNull())
         return card;
@@ -217,10 +233,11 @@ QImage documentCard(const QImage* image, int side, const std::filesystem::path& 
     painter.fillRect(inner, pastel);
 
     QImage picture;
-    if (image != nullptr && !image->isNull())
+    if (image != nullptr && !image->isNull()) {
         picture = *image;
-    else
-        picture = themeIcon(file, 2 * side);
+    } else if (auto icon = icons.find(lowerExtension(file)); icon != icons.end()) {
+        picture = icon->second;
+    }
     if (picture.isNull())
         picture = drawnPage(2 * side);
     if (!picture.isNull()) {
@@ -259,7 +276,7 @@ QImage documentCard(const QImage* image, int side, const std::filesystem::path& 
     return card;
 }
 
-Picture tilePicture(const MediaItem& item, int side, double at) {
+Picture tilePicture(const MediaItem& item, int side, double at, const Icons& icons) {
     switch (item.kind) {
     case MediaKind::photo: {
         auto thumbnail = ImageTools::thumbnail(item.url, 2 * side);
@@ -268,7 +285,7 @@ Picture tilePicture(const MediaItem& item, int side, double at) {
             QImage tile = framedTile(&source, side, false);
             return {tile, !tile.isNull()};
         }
-        return {documentCard(nullptr, side, item.url), false};
+        return {documentCard(nullptr, side, item.url, icons), false};
     }
     case MediaKind::video: {
         auto frame = videoFrame(item.url, 2 * side, at);
@@ -276,7 +293,7 @@ Picture tilePicture(const MediaItem& item, int side, double at) {
             QImage tile = framedTile(&*frame, side, false);
             return {tile, !tile.isNull()};
         }
-        return {documentCard(nullptr, side, item.url), false};
+        return {documentCard(nullptr, side, item.url, icons), false};
     }
     case MediaKind::audio: {
         QImage tile = framedTile(nullptr, side, true);
@@ -287,14 +304,11 @@ Picture tilePicture(const MediaItem& item, int side, double at) {
     }
     QImage preview;
     if (fileGroupOf(item.url) == FileGroup::documents) {
-        std::string extension = item.url.extension().string();
-        std::transform(extension.begin(), extension.end(), extension.begin(),
-                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-        if (extension == ".pdf")
+        if (lowerExtension(item.url) == ".pdf")
             if (auto page = PdfReader::firstPage(item.url, 2 * side))
                 preview = fromRgba(*page);
     }
-    QImage card = documentCard(preview.isNull() ? nullptr : &preview, side, item.url);
+    QImage card = documentCard(preview.isNull() ? nullptr : &preview, side, item.url, icons);
     return {card, !card.isNull()};
 }
 

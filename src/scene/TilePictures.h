@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 namespace quorrel::TilePictures {
 
@@ -23,16 +25,23 @@ struct Picture {
     bool final = false;
 };
 
+// The icon theme's picture of each lower-case extension ("" for none) at `side` pixels; an
+// extension the theme has no icon for is left out. The icon theme is read on the GUI thread
+// only: call this there, before the pictures are made.
+using Icons = std::unordered_map<std::string, QImage>;
+Icons themeIcons(const std::vector<MediaItem>& items, int side);
+
 // One item's picture at `side` pixels; `at` is the point in a video, as a fraction of its
-// length, whose frame is taken.
-Picture tilePicture(const MediaItem& item, int side, double at);
+// length, whose frame is taken; `icons` as given by `themeIcons`.
+Picture tilePicture(const MediaItem& item, int side, double at, const Icons& icons);
 
 // The white-framed tile around `image` (scaled to fill), the sound bars (`audio`) or a blank.
 QImage framedTile(const QImage* image, int side, bool audio);
 
-// The pastel document card with `image`, else the file's icon from the icon theme, else a
-// drawn page, and the extension badge.
-QImage documentCard(const QImage* image, int side, const std::filesystem::path& file);
+// The pastel document card with `image`, else the file's icon among `icons`, else a drawn
+// page, and the extension badge.
+QImage documentCard(const QImage* image, int side, const std::filesystem::path& file,
+                    const Icons& icons = {});
 
 // The badge text: the extension in upper case, at most five letters, "FILE" without one.
 std::string badgeText(const std::filesystem::path& file);

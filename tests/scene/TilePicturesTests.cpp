@@ -99,16 +99,25 @@ TEST(TilePictures, PicturesByKind) {
         {itemAt(4, brokenVideo, MediaKind::video), false},
     };
     for (const Case& c : cases) {
-        auto picture = TilePictures::tilePicture(c.item, 120, 0.3);
+        auto picture = TilePictures::tilePicture(c.item, 120, 0.3, {});
         EXPECT_EQ(picture.image.size(), QSize(120, 120)) << c.item.url;
         EXPECT_EQ(picture.final, c.final) << c.item.url;
     }
     // The photo fills the tile.
-    const QRgb centre = pixel(TilePictures::tilePicture(cases[4].item, 120, 0.3).image, 0.5, 0.5);
+    const QRgb centre =
+        pixel(TilePictures::tilePicture(cases[4].item, 120, 0.3, {}).image, 0.5, 0.5);
     EXPECT_LT(qRed(centre), 40);
     EXPECT_GT(qGreen(centre), 150);
+    // A document without a preview shows its theme icon.
+    QImage red(64, 64, QImage::Format_ARGB32_Premultiplied);
+    red.fill(Qt::red);
+    const TilePictures::Icons icons = {{".zip", red}};
+    const QImage zip = TilePictures::tilePicture(cases[2].item, 120, 0.3, icons).image;
+    EXPECT_EQ(pixel(zip, 0.5, 0.4), qRgb(255, 0, 0));
+    EXPECT_NE(pixel(TilePictures::tilePicture(cases[2].item, 120, 0.3, {}).image, 0.5, 0.4),
+              qRgb(255, 0, 0));
     // The PDF card shows the white page over the pastel card; the badge is pink.
-    auto card = TilePictures::tilePicture(cases[1].item, 120, 0.3).image;
+    auto card = TilePictures::tilePicture(cases[1].item, 120, 0.3, {}).image;
     EXPECT_EQ(qRed(pixel(card, 0.5, 0.4)), 255);
     EXPECT_EQ(qGreen(pixel(card, 0.5, 0.4)), 255);
 }
@@ -128,7 +137,7 @@ TEST(TilePictureLoader, AtMostFourAtOnceAndOnTheMainThread) {
             delivered.push_back(fileID);
             onMain.push_back(QThread::currentThread() == context.thread());
         },
-        [&](const MediaItem& item, int side, double) {
+        [&](const MediaItem& item, int side, double, const TilePictures::Icons&) {
             int now = ++running;
             int seen = most.load();
             while (now > seen && !most.compare_exchange_weak(seen, now)) {
