@@ -2,6 +2,7 @@
 // owns the scene's model and runs its frames; the layers below draw from what it publishes.
 import QtQuick
 import Quorrel.App
+import Quorrel.Kit
 
 Item {
     id: view
@@ -40,6 +41,34 @@ Item {
             if (!hovered)
                 scene.pointerLeft()
         }
+    }
+
+    // The two captions under the blob.
+    Text {
+        text: "drop the whole shoot here"
+        font: Fonts.font("Fraunces", 18, 500, true)
+        color: KitPalette.accent
+        x: scene.blobCenter.x - width / 2
+        y: scene.blobCenter.y + scene.blobRadius + 26 - height / 2
+        opacity: scene.stage === "idle" ? 1 : 0
+        Behavior on opacity { NumberAnimation { duration: 180; easing.type: Easing.OutQuad } }
+    }
+    Text {
+        text: "a total mess"
+        font: Fonts.font("Fraunces", 15, 500, true)
+        color: KitPalette.inkFaint
+        x: scene.blobCenter.x - width / 2
+        y: scene.blobCenter.y + scene.blobRadius + 26 - height / 2
+        opacity: scene.stage === "collecting" ? 1 : 0
+        Behavior on opacity { NumberAnimation { duration: 300; easing.type: Easing.InOutQuad } }
+    }
+
+    // The start card of the idle scene.
+    Loader {
+        active: scene.stage === "idle"
+        source: "StartCard.qml"
+        x: 0.7 * view.width - (item ? item.width / 2 : 0)
+        y: 184 + (view.height - 184) / 2 - 10 - (item ? item.implicitHeight / 2 : 0)
     }
 
     // The cards of the frame, each at its place in the layout.
