@@ -12,9 +12,35 @@ SymbolIcon::SymbolIcon(QQuickItem* parent) : QQuickPaintedItem(parent) {
     setImplicitSize(m_size, m_size);
 }
 
+QString SymbolIcon::name() const {
+    return nameOf(m_symbol);
+}
+
 void SymbolIcon::setName(const QString& name) {
-    if (name != m_name) {
-        m_name = name;
+    if (const auto symbol = symbolNamed(name))
+        setSymbol(*symbol);
+}
+
+QString SymbolIcon::nameOf(Symbol symbol) {
+    switch (symbol) {
+    case Symbol::magnifyingGlass:
+        return QStringLiteral("magnifyingglass");
+    case Symbol::checkmark:
+        break;
+    case Symbol::xmark:
+        return QStringLiteral("xmark");
+    }
+    return QStringLiteral("checkmark");
+}
+
+void SymbolIcon::setSymbolNumber(int number) {
+    if (number >= 0 && number <= static_cast<int>(Symbol::xmark))
+        setSymbol(static_cast<Symbol>(number));
+}
+
+void SymbolIcon::setSymbol(Symbol symbol) {
+    if (symbol != m_symbol) {
+        m_symbol = symbol;
         emit appearanceChanged();
         update();
     }
@@ -93,15 +119,14 @@ std::optional<SymbolIcon::Symbol> SymbolIcon::symbolNamed(const QString& name) {
 
 void SymbolIcon::paint(QPainter* painter) {
     const double side = std::min(width(), height());
-    const std::optional<Symbol> symbol = symbolNamed(m_name);
-    if (side <= 0 || !symbol)
+    if (side <= 0)
         return;
     const QRectF box((width() - side) / 2, (height() - side) / 2, side, side);
     const double stroke = strokeWidth(side, m_weight);
     painter->setRenderHint(QPainter::Antialiasing);
     painter->setPen(QPen(m_color, stroke, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     painter->setBrush(Qt::NoBrush);
-    painter->drawPath(path(*symbol, box, stroke));
+    painter->drawPath(path(m_symbol, box, stroke));
 }
 
 } // namespace quorrel

@@ -17,18 +17,26 @@ namespace quorrel {
 class SymbolIcon : public QQuickPaintedItem {
     Q_OBJECT
     QML_ELEMENT
+    Q_PROPERTY(int symbol READ symbolNumber WRITE setSymbolNumber NOTIFY appearanceChanged)
     Q_PROPERTY(QString name READ name WRITE setName NOTIFY appearanceChanged)
     Q_PROPERTY(QColor color READ color WRITE setColor NOTIFY appearanceChanged)
     Q_PROPERTY(qreal size READ symbolSize WRITE setSymbolSize NOTIFY sizeChanged)
     Q_PROPERTY(qreal weight READ weight WRITE setWeight NOTIFY appearanceChanged)
 
 public:
+    // In QML by number (`symbol`: 0, 1, 2) or, more readably, by `name`.
     enum class Symbol { magnifyingGlass, checkmark, xmark };
 
     explicit SymbolIcon(QQuickItem* parent = nullptr);
 
-    // The symbol by its name: "magnifyingglass", "checkmark" or "xmark" (others draw nothing).
-    QString name() const { return m_name; }
+    Symbol symbol() const { return m_symbol; }
+    void setSymbol(Symbol symbol);
+    int symbolNumber() const { return static_cast<int>(m_symbol); }
+    // A number outside 0 to 2 is ignored.
+    void setSymbolNumber(int number);
+    // The symbol by its name: "magnifyingglass", "checkmark" or "xmark" (another name is
+    // ignored).
+    QString name() const;
     void setName(const QString& name);
     QColor color() const { return m_color; }
     void setColor(const QColor& color);
@@ -46,13 +54,14 @@ public:
     static QPainterPath path(Symbol symbol, const QRectF& box, double strokeWidth);
     // The symbol of a name, none for an unknown one.
     static std::optional<Symbol> symbolNamed(const QString& name);
+    static QString nameOf(Symbol symbol);
 
 signals:
     void appearanceChanged();
     void sizeChanged();
 
 private:
-    QString m_name;
+    Symbol m_symbol = Symbol::checkmark;
     QColor m_color = Qt::black;
     qreal m_size = 13;
     qreal m_weight = 400;

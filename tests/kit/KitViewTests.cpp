@@ -298,7 +298,7 @@ TEST(KitRender, Symbols) {
     Render render(R"(
         SymbolIcon { name: "checkmark"; size: 40; color: "black"; weight: 700 }
         SymbolIcon { name: "xmark"; x: 50; size: 40; color: "black"; weight: 700 }
-        SymbolIcon { name: "magnifyingglass"; x: 100; size: 40; color: "black" })",
+        SymbolIcon { symbol: 0; x: 100; size: 40; color: "black" })",
                   140, 40);
     const double stroke = SymbolIcon::strokeWidth(40, 700);
     const double inner = 40 - stroke;
