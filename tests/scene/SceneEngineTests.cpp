@@ -174,7 +174,7 @@ TEST(SceneTiles, ColumnPlans) {
         {"many photos", makeItems(151), SceneStyle::closeUp, 3, {}},
         {"few photos", makeItems(150), SceneStyle::closeUp, 2, {}},
         {"video and audio", makeItems(0, 3, 3), SceneStyle::closeUp, 2, {}},
-        {"nine groups' worth", makeItems(0, 0, 0, 2), SceneStyle::closeUp, 2, {}},
+        {"documents of one group", makeItems(0, 0, 0, 2), SceneStyle::closeUp, 2, {}},
         {"bubble, photos and video", makeItems(5, 1), SceneStyle::bubble, 4, bubble},
         {"bubble, photos and files", makeItems(5, 0, 0, 1), SceneStyle::bubble, 4, bubble},
         {"bubble, photos only", makeItems(500), SceneStyle::bubble, 4, {}},
@@ -312,8 +312,8 @@ TEST_F(SceneTest, PicturesAdmitTilesOnceInTheOrderTheyAreReady) {
     EXPECT_TRUE(std::isinf(engine.tiles()[3].arrive.start));
 }
 
-TEST_F(SceneTest, ThumbSideFollowsTheItemCount) {
-    // The loader is given the tiles; more than 300 only arises for callers that pass them.
+TEST_F(SceneTest, PicturesAreMadeForTheTilesOnly) {
+    // The loader is given the tiles (at most 180), so a scene's pictures are 120 pixels.
     startScene(makeItems(301));
     EXPECT_EQ(pictures.requests.back().items.size(), 180u);
     EXPECT_EQ(engine.thumbSide(), 120);
