@@ -1,11 +1,15 @@
 #include "kit/Fonts.h"
 
+#include <QDir>
+#include <QFontDatabase>
 #include <QFontInfo>
 #include <QRawFont>
+#include <QRegularExpression>
 #include <QtEndian>
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -80,6 +84,34 @@ TEST(Fonts, NearestShippedInstance) {
     EXPECT_FALSE(Fonts::face("Helvetica", 13, 400, false));
 }
 
+// The requests the screens and the scene make (family, size, weight, optical size).
+struct Request {
+    const char* family;
+    double size, weight;
+    bool optical;
+};
+const Request requests[] = {
+    {"Inter Tight", 9.5, 600, false},
+    {"Inter Tight", 12.5, 600, false},
+    {"Inter Tight", 13, 600, false},
+    {"Inter Tight", 17, 600, false},
+    {"Inter Tight", 16, 700, false},
+    {"Inter Tight", 30, 700, false},
+    {"Inter Tight", 64, 700, false},
+    {"Inter", 11.5, 400, true},
+    {"Inter", 13, 400, true},
+    {"Inter", 14, 400, true},
+    {"Fraunces", 15, 500, true},
+    {"Fraunces", 18, 500, true},
+    {"Fraunces", 22, 500, true},
+    {"Fraunces", 30, 500, true},
+    {"Fraunces", 58, 500, true},
+    {"Caveat", 21, 700, false},
+    {"Caveat", 46, 700, false},
+    {"JetBrains Mono", 11, 400, false},
+    {"JetBrains Mono", 12.5, 500, false},
+};
+
 // The weight class written in the face's own OS/2 table.
 int faceWeightClass(const QRawFont& raw) {
     const QByteArray os2 = raw.fontTable("OS/2");
@@ -89,33 +121,7 @@ int faceWeightClass(const QRawFont& raw) {
 }
 
 TEST(Fonts, EveryRequestTheScreensMakeResolvesToARealFaceOfThatWeight) {
-    struct Case {
-        const char* family;
-        double size, weight;
-        bool optical;
-    };
-    const Case cases[] = {
-        {"Inter Tight", 9.5, 600, false},
-        {"Inter Tight", 12.5, 600, false},
-        {"Inter Tight", 13, 600, false},
-        {"Inter Tight", 17, 600, false},
-        {"Inter Tight", 16, 700, false},
-        {"Inter Tight", 30, 700, false},
-        {"Inter Tight", 64, 700, false},
-        {"Inter", 11.5, 400, true},
-        {"Inter", 13, 400, true},
-        {"Inter", 14, 400, true},
-        {"Fraunces", 15, 500, true},
-        {"Fraunces", 18, 500, true},
-        {"Fraunces", 22, 500, true},
-        {"Fraunces", 30, 500, true},
-        {"Fraunces", 58, 500, true},
-        {"Caveat", 21, 700, false},
-        {"Caveat", 46, 700, false},
-        {"JetBrains Mono", 11, 400, false},
-        {"JetBrains Mono", 12.5, 500, false},
-    };
-    for (const Case& c : cases) {
+    for (const Request& c : requests) {
         const QFont font = Fonts::font(c.family, c.size, c.weight, c.optical);
         const auto served = Fonts::face(c.family, c.size, c.weight, c.optical);
         ASSERT_TRUE(served);
@@ -130,6 +136,30 @@ TEST(Fonts, EveryRequestTheScreensMakeResolvesToARealFaceOfThatWeight) {
         EXPECT_NEAR(raw.pixelSize(), c.size, 0.5) << c.family << " " << c.size;
         EXPECT_NEAR(font.pointSizeF() * qt_defaultDpiY() / 72.0, c.size, 1e-9);
     }
+}
+
+TEST(Fonts, EveryShippedFileServesSomeRequest) {
+    std::set<QString> served;
+    for (const Request& c : requests)
+        served.insert(Fonts::face(c.family, c.size, c.weight, c.optical)->family);
+    std::set<QString> shipped;
+    const QDir folder(QStringLiteral(QUORREL_RESOURCES_DIR "/fonts"));
+    for (const QString& name : folder.entryList({"*.ttf"}, QDir::Files)) {
+        const int id = QFontDatabase::addApplicationFont(folder.filePath(name));
+        ASSERT_GE(id, 0) << name.toStdString();
+        // A file names its family and, for the older name table, family plus style.
+        bool used = false;
+        for (const QString& family : QFontDatabase::applicationFontFamilies(id)) {
+            if (served.count(family)) {
+                shipped.insert(family);
+                used = true;
+            }
+        }
+        EXPECT_TRUE(used) << name.toStdString() << " serves no request";
+        const QString licence = name.section('-', 0, 0).remove(QRegularExpression("\\d+pt$"));
+        EXPECT_TRUE(folder.exists(licence + "-OFL.txt")) << name.toStdString();
+    }
+    EXPECT_EQ(shipped.size(), served.size()); // and every face served is shipped
 }
 
 } // namespace
