@@ -2,6 +2,7 @@
 
 #include "app/AppModel.h"
 #include "app/Preferences.h"
+#include "scene/FrameProbe.h"
 #include "scene/SceneStyle.h"
 #include "scene/TileImage.h"
 #include "scene/TilePictures.h"
@@ -175,6 +176,7 @@ void SceneController::wake() {
 void SceneController::onFrame() {
     if (!m_logic)
         return;
+    FrameProbe::shared().record(m_engine->stage(), static_cast<int>(m_engine->tiles().size()));
     const double now = m_scene->clock().now();
     const SceneSize size{width() > 0 ? width() : m_logic->size.width,
                          height() > 0 ? height() : m_logic->size.height};

@@ -3,6 +3,7 @@
 #include "app/SceneViewLogic.h"
 #include "scene/SceneEngine.h"
 #include "scene/SceneEngineObject.h"
+#include "scene/SceneFrame.h"
 #include "scene/SceneLayout.h"
 
 #include <QPointF>
@@ -24,7 +25,7 @@ class AppModel;
 // once, makes the layout, steps the engine, publishes the frame (`frame` and `frameTime` change,
 // the cards are listed anew), then lands, completes and ends the sort. QML draws from what it
 // publishes; C++ items read `engine()` and `layout()` on `frameAdvanced`. Main thread only.
-class SceneController : public QQuickItem {
+class SceneController : public QQuickItem, public SceneFrame {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QString stage READ stage NOTIFY stageChanged)
@@ -53,7 +54,7 @@ public:
 
     QString stage() const;
     int frame() const { return m_frame; }
-    double frameTime() const { return m_frameTime; }
+    double frameTime() const override { return m_frameTime; }
     double endBlur() const;
     bool showsEndLine() const;
     bool reduceMotion() const { return m_logic->systemReduceMotion; }
@@ -74,8 +75,8 @@ public:
     QVariantMap totals() const;
     QString planStyle() const;
 
-    const SceneEngine& engine() const { return m_scene->engine(); }
-    const SceneLayout& layout() const { return m_layout; }
+    const SceneEngine& engine() const override { return m_scene->engine(); }
+    const SceneLayout& layout() const override { return m_layout; }
     SceneViewLogic& logic() { return *m_logic; }
 
     Q_INVOKABLE void pointerMoved(double x, double y);

@@ -3,6 +3,7 @@
 import QtQuick
 import Quorrel.App
 import Quorrel.Kit
+import Quorrel.Scene
 
 Item {
     id: view
@@ -61,6 +62,16 @@ Item {
         y: scene.blobCenter.y + scene.blobRadius + 26 - height / 2
         opacity: scene.stage === "collecting" ? 1 : 0
         Behavior on opacity { NumberAnimation { duration: 300; easing.type: Easing.InOutQuad } }
+    }
+
+    // Every moving thing: blob, tiles, flights, landings, confetti. Over the cards, taking no
+    // pointer input.
+    TileCanvas {
+        id: tiles
+        objectName: "tileCanvas"
+        anchors.fill: parent
+        z: 10
+        frameSource: scene
     }
 
     // The start card of the idle scene.

@@ -20,6 +20,7 @@
 
 Q_IMPORT_QML_PLUGIN(Quorrel_AppPlugin)
 Q_IMPORT_QML_PLUGIN(Quorrel_KitPlugin)
+Q_IMPORT_QML_PLUGIN(Quorrel_ScenePlugin)
 
 namespace {
 

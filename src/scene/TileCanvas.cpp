@@ -1,0 +1,394 @@
+#include "scene/TileCanvas.h"
+
+#include "kit/Palette.h"
+#include "scene/SceneFrame.h"
+#include "scene/TileImage.h"
+#include "scene/TilePose.h"
+
+#include <QFont>
+#include <QPainter>
+#include <QPainterPath>
+#include <QQuickWindow>
+#include <QRadialGradient>
+#include <QSGImageNode>
+#include <QSGOpacityNode>
+#include <QSGTexture>
+#include <QSGTransformNode>
+
+#include <array>
+#include <vector>
+
+namespace quorrel {
+
+namespace {
+
+// Marks are drawn at this many pixels per point, so they stay sharp when scaled up a little.
+constexpr int markScale = 4;
+
+QImage blank(int side) {
+    QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    return image;
+}
+
+QColor withAlpha(QColor colour, double alpha) {
+    colour.setAlphaF(static_cast<float>(alpha));
+    return colour;
+}
+
+// One image node under an opacity node: the unit every mark and picture is drawn with.
+struct Sprite {
+    QSGOpacityNode* opacity = nullptr;
+    QSGImageNode* image = nullptr;
+
+    void make(QQuickWindow* window, QSGNode* parent) {
+        opacity = new QSGOpacityNode;
+        image = window->createImageNode();
+        image->setOwnsTexture(false);
+        image->setFiltering(QSGTexture::Linear);
+        opacity->appendChildNode(image);
+        parent->appendChildNode(opacity);
+    }
+    void show(QSGTexture* texture, const QRectF& rect, double alpha) {
+        if (image->texture() != texture)
+            image->setTexture(texture);
+        image->setRect(rect);
+        opacity->setOpacity(alpha);
+    }
+    void hide() { opacity->setOpacity(0); }
+};
+
+struct TileNodes {
+    QSGTransformNode* transform = nullptr;
+    QSGOpacityNode* opacity = nullptr;
+    Sprite shadow;
+    Sprite picture;
+};
+
+// A rotated, scaled mark (sparkles, confetti).
+struct Turned {
+    QSGTransformNode* transform = nullptr;
+    Sprite sprite;
+
+    void make(QQuickWindow* window, QSGNode* parent) {
+        transform = new QSGTransformNode;
+        parent->appendChildNode(transform);
+        sprite.make(window, transform);
+    }
+};
+
+template <typename T>
+T& take(std::vector<T>& pool, std::size_t i, QQuickWindow* window, QSGNode* parent) {
+    while (pool.size() <= i) {
+        pool.emplace_back();
+        pool.back().make(window, parent);
+    }
+    return pool[i];
+}
+
+} // namespace
+
+// The root of the canvas's nodes, with its pools and its textures. Lives on the render thread.
+struct TileCanvas::Nodes : QSGNode {
+    std::array<QSGTexture*, 8> marks{};
+    std::array<QSGTexture*, 8> confettiColours{};
+    std::unordered_map<const TileImage*, std::pair<TileImageRef, QSGTexture*>> pictures;
+    std::uint64_t generation = 0;
+
+    QSGNode* back = new QSGNode;   // blob shadow, glows
+    QSGNode* middle = new QSGNode; // tiles, trails, rings, sparkles
+    QSGNode* front = new QSGNode;  // sheen, burst, confetti
+    Sprite blobShadow;
+    std::vector<Sprite> glows;
+    std::vector<TileNodes> tiles;
+    std::vector<Sprite> dots;
+    std::vector<Sprite> rings;
+    std::vector<Turned> sparkles;
+    Sprite sheen;
+    std::vector<Turned> confetti;
+
+    Nodes(QQuickWindow* window) {
+        appendChildNode(back);
+        appendChildNode(middle);
+        appendChildNode(front);
+        for (int i = 0; i < 8; ++i)
+            marks[i] = window->createTextureFromImage(markImage(static_cast<Mark>(i)));
+        for (int i = 0; i < 8; ++i) {
+            QImage image(8 * markScale, 4 * markScale, QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::transparent);
+            QPainter p(&image);
+            p.setRenderHint(QPainter::Antialiasing);
+            p.setPen(Qt::NoPen);
+            p.setBrush(QColor::fromRgb(TilePose::palette[i]));
+            p.drawRoundedRect(QRectF(0, 0, image.width(), image.height()), 2 * markScale,
+                              2 * markScale);
+            p.end();
+            confettiColours[i] = window->createTextureFromImage(image);
+        }
+        blobShadow.make(window, back);
+        sheen.make(window, front);
+    }
+    ~Nodes() override {
+        for (auto* texture : marks)
+            delete texture;
+        for (auto* texture : confettiColours)
+            delete texture;
+        for (auto& [key, entry] : pictures)
+            delete entry.second;
+    }
+
+    QSGTexture* picture(QQuickWindow* window, const TileImageRef& image) {
+        if (!image || image->image.isNull())
+            return nullptr;
+        auto it = pictures.find(image.get());
+        if (it != pictures.end())
+            return it->second.second;
+        QSGTexture* texture = window->createTextureFromImage(image->image);
+        texture->setFiltering(QSGTexture::Linear);
+        pictures.emplace(image.get(), std::make_pair(image, texture));
+        return texture;
+    }
+    void dropPictures() {
+        for (auto& tile : tiles)
+            tile.picture.image->setTexture(nullptr);
+        for (auto& [key, entry] : pictures)
+            delete entry.second;
+        pictures.clear();
+    }
+};
+
+TileCanvas::TileCanvas(QQuickItem* parent) : QQuickItem(parent) {
+    setFlag(ItemHasContents, true);
+    setAcceptedMouseButtons(Qt::NoButton);
+}
+
+TileCanvas::~TileCanvas() = default;
+
+void TileCanvas::setFrameSource(QObject* source) {
+    if (source == m_source)
+        return;
+    disconnect(m_frames);
+    m_source = source;
+    m_frame = dynamic_cast<SceneFrame*>(source);
+    if (source && m_frame)
+        m_frames = connect(source, SIGNAL(frameAdvanced()), this, SLOT(update()));
+    emit frameSourceChanged();
+    update();
+}
+
+void TileCanvas::releaseResources() {}
+
+QImage TileCanvas::markImage(Mark mark) {
+    const int side = 32 * markScale;
+    QImage image = blank(side);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF all(0, 0, side, side);
+    switch (mark) {
+    case Mark::shadow:
+        p.setPen(Qt::NoPen);
+        p.setBrush(Palette::shadow);
+        p.drawRoundedRect(all, 0.17 * side, 0.17 * side);
+        break;
+    case Mark::glow: {
+        const double pen = 1.2 * markScale;
+        p.setPen(QPen(withAlpha(Palette::pink, 0.7), pen));
+        p.setBrush(Palette::blush);
+        p.drawRoundedRect(all.adjusted(pen / 2, pen / 2, -pen / 2, -pen / 2), 0.22 * side,
+                          0.22 * side);
+        break;
+    }
+    case Mark::ring: {
+        const double pen = 2 * markScale;
+        p.setPen(QPen(Palette::pink, pen));
+        p.setBrush(Qt::NoBrush);
+        p.drawRoundedRect(all.adjusted(pen / 2, pen / 2, -pen / 2, -pen / 2), 0.24 * side,
+                          0.24 * side);
+        break;
+    }
+    case Mark::dotPink:
+    case Mark::dotLilac:
+        p.setPen(Qt::NoPen);
+        p.setBrush(mark == Mark::dotPink ? Palette::pink : QColor::fromRgb(0xC9B6FF));
+        p.drawEllipse(all);
+        break;
+    case Mark::sparkle: {
+        QFont font;
+        font.setBold(true);
+        font.setPixelSize(side * 3 / 4);
+        p.setFont(font);
+        p.setPen(Palette::pink);
+        p.drawText(all, Qt::AlignCenter, QString(QChar(0x2726)));
+        break;
+    }
+    case Mark::blobShadow: {
+        QRadialGradient gradient(all.center(), side / 2.0);
+        gradient.setColorAt(0, withAlpha(Palette::shadow, 0.1));
+        gradient.setColorAt(1, Qt::transparent);
+        p.setPen(Qt::NoPen);
+        p.setBrush(gradient);
+        p.drawEllipse(all);
+        break;
+    }
+    case Mark::sheen: {
+        QLinearGradient gradient(0, 0, side, 0);
+        gradient.setColorAt(0, Qt::transparent);
+        gradient.setColorAt(0.25, withAlpha(Palette::pinkLight, 0.55));
+        gradient.setColorAt(0.5, withAlpha(Qt::white, 0.5));
+        gradient.setColorAt(0.75, withAlpha(Palette::pinkLight, 0.55));
+        gradient.setColorAt(1, Qt::transparent);
+        p.fillRect(all, gradient);
+        break;
+    }
+    }
+    p.end();
+    return image;
+}
+
+QSGNode* TileCanvas::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
+    if (!m_frame || !window()) {
+        delete old;
+        return nullptr;
+    }
+    auto* nodes = static_cast<Nodes*>(old);
+    if (!nodes)
+        nodes = new Nodes(window());
+    QQuickWindow* w = window();
+    const SceneEngine& engine = m_frame->engine();
+    const SceneLayout& layout = m_frame->layout();
+    const double now = m_frame->frameTime();
+    if (engine.generation() != nodes->generation) {
+        nodes->dropPictures();
+        nodes->generation = engine.generation();
+    }
+    const TilePose::Frame frame = TilePose::frame(engine, layout, now);
+    const auto& marks = nodes->marks;
+
+    // The blob's shadow.
+    if (frame.blobShadow) {
+        const double h = 1.05 * layout.blobRadius;
+        nodes->blobShadow.show(
+            marks[static_cast<int>(Mark::blobShadow)],
+            QRectF(layout.blobCenter.x - h, layout.blobCenter.y - 0.9 * h + 14, 2 * h, 1.8 * h), 1);
+    } else {
+        nodes->blobShadow.hide();
+    }
+
+    std::size_t i = 0;
+    for (; i < frame.glows.size(); ++i) {
+        const auto& glow = frame.glows[i];
+        take(nodes->glows, i, w, nodes->back)
+            .show(marks[static_cast<int>(Mark::glow)],
+                  QRectF(glow.rect.x, glow.rect.y, glow.rect.width, glow.rect.height),
+                  glow.opacity);
+    }
+    for (; i < nodes->glows.size(); ++i)
+        nodes->glows[i].hide();
+
+    // Tiles in order; each one's trail, shadow, picture, ring and sparkle.
+    std::size_t dot = 0, ring = 0, sparkle = 0;
+    const auto& tiles = engine.tiles();
+    while (nodes->tiles.size() < frame.tiles.size()) {
+        TileNodes t;
+        t.transform = new QSGTransformNode;
+        t.opacity = new QSGOpacityNode;
+        t.transform->appendChildNode(t.opacity);
+        t.shadow.make(w, t.opacity);
+        t.picture.make(w, t.opacity);
+        nodes->middle->appendChildNode(t.transform);
+        nodes->tiles.push_back(t);
+    }
+    for (std::size_t k = 0; k < nodes->tiles.size(); ++k) {
+        TileNodes& t = nodes->tiles[k];
+        if (k >= frame.tiles.size()) {
+            t.opacity->setOpacity(0);
+            continue;
+        }
+        const auto& [index, pose] = frame.tiles[k];
+        for (std::size_t n = 0; n < pose.trail.size(); ++n) {
+            const auto& d = pose.trail[n];
+            take(nodes->dots, dot++, w, nodes->middle)
+                .show(marks[static_cast<int>(n % 2 == 0 ? Mark::dotPink : Mark::dotLilac)],
+                      QRectF(d.p.x - d.size / 2, d.p.y - d.size / 2, d.size, d.size), d.alpha);
+        }
+        QSGTexture* picture = nodes->picture(w, tiles[index].image);
+        QMatrix4x4 matrix;
+        matrix.translate(pose.p.x, pose.p.y);
+        matrix.rotate(static_cast<float>(pose.r), 0, 0, 1);
+        matrix.scale(static_cast<float>(pose.sx), static_cast<float>(pose.sy));
+        t.transform->setMatrix(matrix);
+        if (!picture) {
+            t.opacity->setOpacity(0);
+        } else {
+            t.opacity->setOpacity(pose.alpha);
+            const double s = pose.size;
+            t.shadow.show(marks[static_cast<int>(Mark::shadow)],
+                          QRectF(-s / 2, -s / 2 + (pose.lifted ? 0.22 : 0.08) * s, s, s),
+                          pose.lifted ? 0.28 : 0.12);
+            t.picture.show(picture, QRectF(-s / 2, -s / 2, s, s), 1);
+        }
+        if (pose.ring) {
+            const auto& r = *pose.ring;
+            take(nodes->rings, ring++, w, nodes->middle)
+                .show(marks[static_cast<int>(Mark::ring)],
+                      QRectF(r.p.x - r.size / 2, r.p.y - r.size / 2, r.size, r.size), r.alpha);
+        }
+        if (pose.tick > 0) {
+            Turned& mark = take(nodes->sparkles, sparkle++, w, nodes->middle);
+            QMatrix4x4 at;
+            at.translate(pose.p.x + 0.42 * pose.size, pose.p.y - 0.42 * pose.size);
+            mark.transform->setMatrix(at);
+            mark.sprite.show(marks[static_cast<int>(Mark::sparkle)], QRectF(-6, -6, 12, 12),
+                             pose.tick);
+        }
+    }
+    // Keep the tile pictures above their own trails and below later tiles' marks: the pools
+    // draw in their own order, which is close enough for marks this small.
+    for (; dot < nodes->dots.size(); ++dot)
+        nodes->dots[dot].hide();
+    for (; ring < nodes->rings.size(); ++ring)
+        nodes->rings[ring].hide();
+
+    // The sheen over the blob at the first launch, clipped to the blob's square.
+    if (frame.sheen) {
+        const auto& sh = *frame.sheen;
+        const double left = std::max(sh.x - sh.radius / 2, sh.center.x - sh.radius);
+        const double right = std::min(sh.x + sh.radius / 2, sh.center.x + sh.radius);
+        if (right > left)
+            nodes->sheen.show(marks[static_cast<int>(Mark::sheen)],
+                              QRectF(left, sh.center.y - sh.radius, right - left, 2 * sh.radius),
+                              1);
+        else
+            nodes->sheen.hide();
+    } else {
+        nodes->sheen.hide();
+    }
+    for (const auto& spark : frame.burst) {
+        Turned& mark = take(nodes->sparkles, sparkle++, w, nodes->front);
+        QMatrix4x4 at;
+        at.translate(spark.p.x, spark.p.y);
+        at.scale(static_cast<float>(spark.scale));
+        mark.transform->setMatrix(at);
+        mark.sprite.show(marks[static_cast<int>(Mark::sparkle)], QRectF(-6, -6, 12, 12),
+                         spark.opacity);
+    }
+    for (; sparkle < nodes->sparkles.size(); ++sparkle)
+        nodes->sparkles[sparkle].sprite.hide();
+
+    std::size_t piece = 0;
+    for (; piece < frame.confetti.size(); ++piece) {
+        const auto& c = frame.confetti[piece];
+        Turned& mark = take(nodes->confetti, piece, w, nodes->front);
+        QMatrix4x4 at;
+        at.translate(c.p.x, c.p.y);
+        at.rotate(static_cast<float>(c.rotation), 0, 0, 1);
+        mark.transform->setMatrix(at);
+        mark.sprite.show(nodes->confettiColours[c.colour],
+                         QRectF(-c.size / 2, -c.size / 4, c.size, c.size / 2), c.opacity);
+    }
+    for (; piece < nodes->confetti.size(); ++piece)
+        nodes->confetti[piece].sprite.hide();
+    return nodes;
+}
+
+} // namespace quorrel
