@@ -1,8 +1,10 @@
 // Sort benchmark: one whole sort (scan, pass 1, organising) of a generated corpus with the
-// basic engine or with CLIP: files per second, peak memory, and the engine's own timing lines.
+// basic engine or with CLIP: files per second, peak memory, the window used, CPU utilisation
+// ((user + sys) / wall / usable processors) and the engine's own timing lines.
 //
-//   bench_sort CORPUS [--clip PACKAGE.mlpackage] [--tokenizer DIR] [--concurrency N]
+//   bench_sort CORPUS [--clip PACKAGE.mlpackage] [--tokenizer DIR] [--concurrency N] [--quiet]
 //
+// Without --concurrency the window is the hardware profile's. --quiet leaves out the log.
 // Make a corpus with tools/gen-sort-corpus CORPUS. With --clip, the package (for example the
 // ViT-B/32-sized random checkpoint of tools/clip-reference.py) is compiled first and the
 // tokenizer defaults to the test fixture's. The output goes to a scratch folder, removed after.
@@ -12,6 +14,7 @@
 #include "catalogue/Diag.h"
 #include "engine/SortEngine.h"
 #include "engine/StageClock.h"
+#include "platform/system/Processors.h"
 #include "runtime/ClipCompiler.h"
 
 #include <chrono>
@@ -20,6 +23,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <sys/resource.h>
@@ -33,6 +37,15 @@ using Clock = std::chrono::steady_clock;
 
 double secondsSince(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+double cpuSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    auto seconds = [](const timeval& t) {
+        return t.tv_sec + t.tv_usec / 1e6;
+    };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
 long peakMegabytes() {
@@ -77,15 +90,23 @@ int main(int argc, char** argv) {
     std::optional<fs::path> package;
     fs::path tokenizer =
         fs::path(__FILE__).parent_path().parent_path() / "tests/fixtures/clip/tokenizer";
-    std::int64_t concurrency = 2;
-    for (int i = 2; i + 1 < argc; i += 2) {
+    std::optional<std::int64_t> concurrency;
+    bool quiet = false;
+    for (int i = 2; i < argc; ++i) {
         const std::string_view option = argv[i];
+        if (option == "--quiet") {
+            quiet = true;
+            continue;
+        }
+        if (i + 1 >= argc)
+            break;
+        ++i;
         if (option == "--clip")
-            package = fs::absolute(argv[i + 1]);
+            package = fs::absolute(argv[i]);
         else if (option == "--tokenizer")
-            tokenizer = fs::absolute(argv[i + 1]);
+            tokenizer = fs::absolute(argv[i]);
         else if (option == "--concurrency")
-            concurrency = std::atoll(argv[i + 1]);
+            concurrency = std::atoll(argv[i]);
     }
 
     const fs::path work = scratch();
@@ -95,8 +116,10 @@ int main(int argc, char** argv) {
     const long peakBefore = peakMegabytes();
 
     SortOptions options({}, 3000, true, true);
-    options.concurrency = concurrency;
+    if (concurrency)
+        options.concurrency = *concurrency;
     std::map<std::string, int> kinds;
+    const double cpuBefore = cpuSeconds();
     const auto start = Clock::now();
     const SortRun run =
         engine->sort({corpus}, options, work / "out", std::nullopt, [&](SortEvent event) {
@@ -104,15 +127,23 @@ int main(int argc, char** argv) {
                 kinds[std::string(rawValue(a->file.kind))] += 1;
         });
     const double seconds = secondsSince(start);
+    const double cpu = cpuSeconds() - cpuBefore;
     Diag::flush();
 
     std::printf("engine %s · %zu files (", package ? "CLIP" : "basic", run.files.size());
     for (const auto& [kind, count] : kinds)
         std::printf("%s %d ", kind.c_str(), count);
-    std::printf(") · %d at once\n", static_cast<int>(concurrency));
-    std::printf(
-        "whole sort %.1f s · %.1f files/s · peak memory %ld MiB (%ld MiB before the sort)\n",
-        seconds, static_cast<double>(run.files.size()) / seconds, peakMegabytes(), peakBefore);
+    std::printf(") · %d at once\n", static_cast<int>(options.concurrency));
+    const long processors = Processors::current().usable();
+    std::printf("whole sort %.1f s · %.1f files/s · peak memory %ld MiB (%ld MiB before the "
+                "sort) · CPU %.0f %% of %ld processors\n",
+                seconds, static_cast<double>(run.files.size()) / seconds, peakMegabytes(),
+                peakBefore, 100.0 * cpu / seconds / static_cast<double>(processors), processors);
+    if (quiet) {
+        std::error_code ignored;
+        fs::remove_all(work, ignored);
+        return 0;
+    }
     std::printf("-- the engine's log\n");
     std::ifstream log(Diag::url());
     for (std::string line; std::getline(log, line);)

@@ -4,9 +4,11 @@
 #include "platform/files/FileSystem.h"
 #include "platform/files/UserFolders.h"
 #include "platform/system/Digest.h"
+#include "platform/system/Processors.h"
 #include "platform/text/Unicode.h"
 #include "runtime/ClipCompiler.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -76,6 +78,20 @@ bool isThere(const fs::path& path) {
 
 std::string_view toString(ComputeUnits) {
     return "cpuOnly";
+}
+
+std::int64_t ModelStore::pass1ConcurrencyFor(long processors, std::optional<double> quota) {
+    Processors budget;
+    budget.allowed = processors;
+    budget.quota = quota;
+    return std::clamp<std::int64_t>(budget.usable(), pass1ConcurrencyFloor,
+                                    pass1ConcurrencyCeiling);
+}
+
+std::int64_t ModelStore::pass1Concurrency() {
+    static const std::int64_t window =
+        pass1ConcurrencyFor(Processors::current().allowed, Processors::current().quota);
+    return window;
 }
 
 double ModelStore::physicalMemoryGB() {

@@ -44,12 +44,19 @@ using ModelCompiler =
 // folders it does not name. Held by shared_ptr for the life of the application.
 class ModelStore {
 public:
-    // The hardware profile of this build: constants.
+    // The hardware profile of this build: constants, apart from the pass-1 window.
     static constexpr bool isAppleSilicon = false;
     static constexpr bool runsWhisper = false;
     static constexpr ComputeUnits computeUnits = ComputeUnits::cpuOnly;
     static constexpr SortMode recommendedMode = SortMode::quick;
-    static constexpr std::int64_t pass1Concurrency = 2;
+    // Files pass 1 analyses at once: every model runs on the processor, so one file per
+    // processor the process may use (pass1ConcurrencyFor the running process, read once).
+    static std::int64_t pass1Concurrency();
+    // The rule: the processors allowed, cut down to the control group's quota rounded up, then
+    // at least pass1ConcurrencyFloor and at most pass1ConcurrencyCeiling.
+    static std::int64_t pass1ConcurrencyFor(long processors, std::optional<double> quota);
+    static constexpr std::int64_t pass1ConcurrencyFloor = 2;
+    static constexpr std::int64_t pass1ConcurrencyCeiling = 16;
     static constexpr std::optional<TaskPriority> pass1Priority = TaskPriority::utility;
     // The machine's physical memory in GiB (bytes / 2^30).
     static double physicalMemoryGB();

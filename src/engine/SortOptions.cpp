@@ -1,5 +1,7 @@
 #include "engine/SortOptions.h"
 
+#include "analysis/ModelStore.h"
+
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
 
@@ -47,7 +49,8 @@ std::string SortOptions::trimBlanks(std::string_view text) {
 
 SortOptions::SortOptions(std::vector<std::string> names, std::int64_t limit_, bool rename_,
                          bool allFiles_)
-    : limit(limit_), rename(rename_), allFiles(allFiles_) {
+    : limit(limit_), concurrency(ModelStore::pass1Concurrency()), rename(rename_),
+      allFiles(allFiles_) {
     for (auto& name : names) {
         std::string trimmed = trimBlanks(name);
         if (!trimmed.empty())

@@ -15,7 +15,7 @@ struct SortOptions {
     std::vector<std::string> customFolders;
     // Most files taken into one sort.
     std::int64_t limit = 0;
-    // Files analysed at the same time in pass 1.
+    // Files analysed at the same time in pass 1: the hardware profile's window.
     std::int64_t concurrency = 2;
     // The refining pass may run when it has candidates.
     bool refine = true;

@@ -2,6 +2,7 @@
 
 #include "analysis/ModelTestSupport.h"
 #include "platform/system/Digest.h"
+#include "platform/system/Processors.h"
 
 #include <gtest/gtest.h>
 
@@ -173,12 +174,32 @@ TEST(ModelStore, Sha256OfWholeFiles) {
     EXPECT_THROW(ModelStore::sha256(folder.path() / "missing"), Error);
 }
 
-TEST(ModelStore, HardwareProfileIsConstant) {
+TEST(ModelStore, HardwareProfile) {
     EXPECT_EQ(ModelStore::recommendedMode, SortMode::quick);
-    EXPECT_EQ(ModelStore::pass1Concurrency, 2);
+    const Processors& here = Processors::current();
+    EXPECT_EQ(ModelStore::pass1Concurrency(),
+              ModelStore::pass1ConcurrencyFor(here.allowed, here.quota));
     EXPECT_EQ(toString(ModelStore::computeUnits), "cpuOnly");
     EXPECT_FALSE(ModelStore::runsWhisper);
     EXPECT_GT(ModelStore::physicalMemoryGB(), 0.0);
+}
+
+TEST(ModelStore, Pass1WindowFollowsTheUsableProcessors) {
+    struct Case {
+        long processors;
+        std::optional<double> quota;
+        std::int64_t window;
+    };
+    const Case cases[] = {
+        {15, std::nullopt, 15}, {8, std::nullopt, 8},   {1, std::nullopt, 2}, // floor
+        {0, std::nullopt, 2},   {64, std::nullopt, 16},                       // ceiling
+        {15, 4.0, 4},           {15, 2.5, 3},           {15, 0.5, 2},
+        {4, 12.0, 4},           {64, 40.0, 16},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ModelStore::pass1ConcurrencyFor(c.processors, c.quota), c.window)
+            << c.processors << " processors, quota " << c.quota.value_or(-1);
+    EXPECT_EQ(ModelStore::pass1ConcurrencyFloor, 2);
 }
 
 } // namespace

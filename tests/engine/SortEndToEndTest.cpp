@@ -3,6 +3,8 @@
 
 #include "engine/SortEngine.h"
 
+#include "analysis/ModelStore.h"
+
 #include "engine/EngineTestSupport.h"
 #include "organizer/RunRecord.h"
 #include "support/DocumentFixtures.h"
@@ -222,7 +224,9 @@ TEST_F(SortEndToEnd, BasicEngineSortsEveryKind) {
 
     EXPECT_EQ(home.logged("pass 1: start"),
               std::vector<std::string>{"pass 1: start · 15 files (4 photos, 3 videos, 3 audio, "
-                                       "5 other) · 2 at once · CLIP off · Whisper off · quick"});
+                                       "5 other) · " +
+                                       std::to_string(ModelStore::pass1Concurrency()) +
+                                       " at once · CLIP off · Whisper off · quick"});
     const std::vector<std::string> steps = home.logged("pass 1 steps: ");
     ASSERT_EQ(steps.size(), 1u);
     for (const char* step :

@@ -115,8 +115,9 @@ TEST_F(SortEngineLoad, BothEncodersAndABrokenThemesFile) {
     EXPECT_NE(run.files[0].category, Category::theme(Theme::other));
     ASSERT_TRUE(run.files[0].label);
     EXPECT_EQ(run.files[0].label->source, Label::Source::clip);
-    EXPECT_EQ(home.logged("pass 1: start · 1 files (1 photos, 0 videos, 0 audio, 0 other) · 2 at "
-                          "once · CLIP on · Whisper off · quick")
+    EXPECT_EQ(home.logged("pass 1: start · 1 files (1 photos, 0 videos, 0 audio, 0 other) · " +
+                          std::to_string(ModelStore::pass1Concurrency()) +
+                          " at once · CLIP on · Whisper off · quick")
                   .size(),
               1u);
     EXPECT_NE(home.logged("pass 1 steps: ").at(0).find("clip "), std::string::npos);

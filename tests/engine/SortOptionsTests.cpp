@@ -1,5 +1,7 @@
 #include "engine/SortOptions.h"
 
+#include "analysis/ModelStore.h"
+
 #include <gtest/gtest.h>
 
 namespace quorrel {
@@ -29,12 +31,12 @@ TEST(SortOptions, CleansCustomFolderNames) {
 TEST(SortOptions, InitialiserFixesConcurrencyAndRefine) {
     SortOptions a({}, 3000, false, true);
     EXPECT_EQ(a.limit, 3000);
-    EXPECT_EQ(a.concurrency, 2);
+    EXPECT_EQ(a.concurrency, ModelStore::pass1Concurrency());
     EXPECT_TRUE(a.refine);
     EXPECT_FALSE(a.rename);
     EXPECT_TRUE(a.allFiles);
     SortOptions b({"x"}, 5, true, false);
-    EXPECT_EQ(b.concurrency, 2);
+    EXPECT_EQ(b.concurrency, ModelStore::pass1Concurrency());
     EXPECT_TRUE(b.refine);
     EXPECT_TRUE(b.rename);
     EXPECT_FALSE(b.allFiles);

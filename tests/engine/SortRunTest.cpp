@@ -9,8 +9,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <condition_variable>
 #include <mutex>
+#include <set>
 #include <stop_token>
+#include <thread>
 
 using namespace quorrel;
 using quorrel::testing::Gate;
@@ -234,10 +238,12 @@ TEST_F(SortRunTest, StopAfterTheFirstFileWritesNothing) {
             stop.request_stop();
     };
     const fs::path output = home / "out";
+    SortOptions options({}, 3000, true, true);
+    options.concurrency = 2;
 
-    EXPECT_THROW(engine->sort({source()}, SortOptions({}, 3000, true, true), output, std::nullopt,
-                              recorder.sink(), stop.get_token()),
-                 Cancelled);
+    EXPECT_THROW(
+        engine->sort({source()}, options, output, std::nullopt, recorder.sink(), stop.get_token()),
+        Cancelled);
     EXPECT_EQ(recorder.grammar(), "sa");
     EXPECT_LE(script.order().size(), 3u); // the first, the one beside it, and no more
     EXPECT_FALSE(fs::exists(output));
@@ -264,4 +270,128 @@ TEST_F(SortRunTest, NoWindowMeansNoAnalysis) {
         engine->sort({source()}, options, home / "out", std::nullopt, recorder.sink());
     EXPECT_EQ(recorder.grammar(), "sof");
     EXPECT_TRUE(run.files.empty());
+}
+
+// Files that wait in analysis until the test lets each of them go.
+struct Held {
+    std::mutex lock;
+    std::condition_variable changed;
+    std::vector<std::int64_t> waiting; // in analysis, in start order
+    std::set<std::int64_t> released;
+    std::vector<std::int64_t> releaseOrder;
+    std::size_t reported = 0; // Analyzed events sent
+    int inAnalysis = 0;
+    int most = 0;
+
+    SortEngine::Analyzer analyzer() {
+        return [this](const SortEngine&, const MediaItem& item, const SortOptions&,
+                      Pass1Watch& watch) {
+            watch.beginStep(item.id, "document");
+            {
+                std::unique_lock hold(lock);
+                most = std::max(most, ++inAnalysis);
+                waiting.push_back(item.id);
+                changed.notify_all();
+                changed.wait(hold, [&] { return released.count(item.id) > 0; });
+                --inAnalysis;
+            }
+            SortedFile file = SortEngine::fallback(item);
+            file.words = {"held"};
+            return SortEngine::Analysis{SortEngine::Pending{file, std::nullopt}, nullptr};
+        };
+    }
+
+    void onEvent(const SortEvent& event) {
+        if (!event.as<SortEvent::Analyzed>())
+            return;
+        std::lock_guard hold(lock);
+        ++reported;
+        changed.notify_all();
+    }
+
+    // Waits until every file let go is reported and `count` files are in analysis, then lets
+    // the one that started last go.
+    bool releaseLatestOnceFull(std::size_t count) {
+        std::unique_lock hold(lock);
+        if (!changed.wait_for(hold, std::chrono::seconds(30), [&] {
+                return reported == releaseOrder.size() && waiting.size() == count;
+            }))
+            return false;
+        releaseOrder.push_back(waiting.back());
+        released.insert(waiting.back());
+        waiting.pop_back();
+        changed.notify_all();
+        return true;
+    }
+};
+
+TEST_F(SortRunTest, WideWindowBoundsTheFilesInAnalysisAndReportsThemAsTheyFinish) {
+    constexpr int files = 7;
+    constexpr int window = 3;
+    for (int i = 0; i < files; ++i)
+        file("note " + std::to_string(i) + ".txt");
+    auto engine = SortEngine::basic();
+    Held held;
+    engine->setAnalyzer(held.analyzer());
+    SortOptions options({}, 3000, true, true);
+    options.concurrency = window;
+    Recorder recorder;
+    recorder.also = [&](const SortEvent& event) {
+        held.onEvent(event);
+    };
+
+    std::thread sorting(
+        [&] { engine->sort({source()}, options, home / "out", std::nullopt, recorder.sink()); });
+    for (int done = 0; done < files; ++done)
+        ASSERT_TRUE(held.releaseLatestOnceFull(std::min(window, files - done)))
+            << "the window did not fill after " << done << " files";
+    sorting.join();
+
+    EXPECT_EQ(held.most, window);
+    EXPECT_EQ(recorder.grammar(), "saaaaaaaof");
+    std::vector<std::int64_t> reported;
+    for (const SortedFile& analysed : recorder.analyzed())
+        reported.push_back(analysed.id);
+    EXPECT_EQ(reported, held.releaseOrder);
+    // Finishing last-started first really reorders the files.
+    EXPECT_NE(held.releaseOrder, (std::vector<std::int64_t>{0, 1, 2, 3, 4, 5, 6}));
+    EXPECT_EQ(home.logged("pass 1: start").size(), 1u);
+    EXPECT_NE(home.logged("pass 1: start").front().find(" · 3 at once · "), std::string::npos);
+}
+
+TEST_F(SortRunTest, HungStepInAWideWindowStallsOnceAndTheOthersGoOn) {
+    for (int i = 0; i < 6; ++i)
+        file("v" + std::to_string(i) + " clip.mp4");
+    SortEngine::setStallLimit(1.0);
+    auto engine = SortEngine::basic();
+    auto gate = std::make_shared<Gate>();
+    engine->setAnalyzer(
+        [gate](const SortEngine&, const MediaItem& item, const SortOptions&, Pass1Watch& watch) {
+            SortedFile file = SortEngine::freshFile(item);
+            file.words = {"analysed"};
+            watch.beginStep(item.id, "video frames");
+            if (item.id == 0)
+                gate->wait(); // a decoder that never returns
+            return SortEngine::Analysis{SortEngine::Pending{file, std::nullopt}, nullptr};
+        });
+    SortOptions options({}, 3000, true, true);
+    options.concurrency = 4;
+    Recorder recorder;
+
+    const SortRun run =
+        engine->sort({source()}, options, std::nullopt, std::nullopt, recorder.sink());
+
+    const std::string grammar = recorder.grammar();
+    EXPECT_EQ(std::count(grammar.begin(), grammar.end(), 'x'), 1) << grammar;
+    EXPECT_EQ(std::count(grammar.begin(), grammar.end(), 'a'), 6) << grammar;
+    EXPECT_EQ(grammar.substr(grammar.size() - 2), "of");
+    for (const SortedFile& analysed : recorder.analyzed()) {
+        if (analysed.id == 0)
+            EXPECT_EQ(analysed.words, (std::vector<std::string>{"v0", "clip"})); // the fallback
+        else
+            EXPECT_EQ(analysed.words, std::vector<std::string>{"analysed"});
+    }
+    EXPECT_EQ(run.files.size(), 6u);
+    EXPECT_EQ(home.logged("watchdog: a video was stuck in video frames for 1 s").size(), 1u);
+    gate->open();
 }
