@@ -5,6 +5,7 @@
 #include "engine/Box.h"
 #include "engine/SortEngine.h"
 #include "engine/Watchdog.h"
+#include "platform/system/ThreadPriority.h"
 
 #include <condition_variable>
 #include <exception>
@@ -12,27 +13,8 @@
 #include <thread>
 #include <utility>
 
-#include <cerrno>
-#include <sys/resource.h>
-#include <unistd.h>
-
 namespace quorrel {
 namespace {
-
-// The nice value of pass-1 threads: the platform's utility priority.
-constexpr int utilityNice = 10;
-
-// Moves the calling thread down to utility priority (never up). Linux keeps a nice value per
-// thread; a refusal leaves the thread where it is.
-void lowerThreadPriority() {
-    const pid_t thread = ::gettid();
-    errno = 0;
-    const int current = ::getpriority(PRIO_PROCESS, static_cast<id_t>(thread));
-    if (current == -1 && errno != 0)
-        return;
-    if (current < utilityNice)
-        ::setpriority(PRIO_PROCESS, static_cast<id_t>(thread), utilityNice);
-}
 
 using Answer = std::shared_ptr<const Box<SortEngine::Analysis>>;
 
@@ -68,7 +50,7 @@ void SortEngine::startWatched(const MediaItem& item, std::shared_ptr<const SortO
     // before the file's answer, and it never waits for an abandoned analysis.
     std::thread([flight, latch, watchdog, item, onStall = std::move(onStall),
                  onResult = std::move(onResult)] {
-        lowerThreadPriority();
+        ThreadPriority::lowerToUtility();
         Answer answer;
         for (;;) {
             {
@@ -89,7 +71,7 @@ void SortEngine::startWatched(const MediaItem& item, std::shared_ptr<const SortO
     // by the watchdog may run on after the sort has ended. Its late answer is dropped.
     try {
         std::thread([self = shared_from_this(), latch, item, options, watch = watchdog->watch()] {
-            lowerThreadPriority();
+            ThreadPriority::lowerToUtility();
             Analysis analysis = self->analyzeSafely(item, *options, *watch);
             watch->endItem(item.id);
             latch->fire(std::make_shared<const Box<Analysis>>(std::move(analysis)));

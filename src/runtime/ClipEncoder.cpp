@@ -63,7 +63,7 @@ void weightGemm(int m, int n, int k, const float* a, int lda, const float* b, in
                 int ldc, bool accumulate, const ClipTowerConfig::Activation* activation = nullptr) {
     constexpr int unit = 16;
     const int units = (n + unit - 1) / unit;
-    const int threads = ClipThreads::count();
+    const int threads = ClipThreads::share();
     const int parts = threads == 1 ? 1 : std::min(units, threads);
     ClipThreads::run(parts, [&](int part) {
         const int begin = std::min(n, units * part / parts * unit);
@@ -359,6 +359,7 @@ std::vector<float> ClipEncoder::encodeIds(const std::int32_t* ids) const {
 }
 
 FeatureMap ClipEncoder::predict(const FeatureMap& inputs) const {
+    const ClipThreads::Pass pass;
     const FeatureDescription& input = m_inputs.front();
     const auto it = inputs.find(input.name);
     if (it == inputs.end()) {

@@ -1,5 +1,8 @@
 #include "runtime/ClipThreads.h"
 
+#include "platform/system/Processors.h"
+#include "platform/system/ThreadPriority.h"
+
 #include <cblas.h>
 #include <immintrin.h>
 
@@ -30,7 +33,10 @@ class Pool {
 public:
     explicit Pool(int workers) {
         for (int i = 0; i < workers; ++i) {
-            std::thread([this] { work(); }).detach();
+            std::thread([this] {
+                ThreadPriority::lowerToUtility();
+                work();
+            }).detach();
         }
     }
 
@@ -102,15 +108,14 @@ private:
 
 std::once_flag chosen;
 std::atomic<int> inForce{0};
+std::atomic<int> passes{0};
 Pool* pool = nullptr;
 
 void choose(int threads) {
     std::call_once(chosen, [threads] {
         int n = threads;
-        if (n <= 0) {
-            const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-            n = static_cast<int>(std::clamp(cores / 2, 1u, 8u));
-        }
+        if (n <= 0)
+            n = static_cast<int>(std::clamp(Processors::current().usable(), 1L, 256L));
         openblas_set_num_threads(1);
         pool = new Pool(n - 1);
         inForce = n;
@@ -129,9 +134,21 @@ int setCount(int threads) {
     return inForce;
 }
 
-void run(int parts, const std::function<void(int)>& task) {
+Pass::Pass() {
+    passes.fetch_add(1);
+}
+
+Pass::~Pass() {
+    passes.fetch_sub(1);
+}
+
+int share() {
     choose(0);
-    if (parts <= 1 || inForce <= 1) {
+    return std::max(1, inForce.load() / std::max(1, passes.load()));
+}
+
+void run(int parts, const std::function<void(int)>& task) {
+    if (parts <= 1 || share() <= 1) {
         for (int i = 0; i < parts; ++i) {
             task(i);
         }

@@ -77,10 +77,10 @@ protected:
     std::vector<FeatureDescription> m_outputs;
 };
 
-// The number of threads that share each matrix product of every model of this process (each
-// thread runs single-threaded cblas_sgemm calls on its slice): set once, before the first load;
-// later calls change nothing. Without a call, the first load chooses half the machine's cores,
-// at most 8. Returns the count in force.
+// The number of threads that share the matrix products of every model of this process (each
+// thread runs single-threaded cblas_sgemm calls on its slice; the predictions in flight share
+// them out): set once, before the first load; later calls change nothing. Without a call, the
+// first load chooses the processors the process may use. Returns the count in force.
 int setModelThreads(int threads);
 int modelThreads();
 

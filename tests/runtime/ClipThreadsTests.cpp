@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -31,6 +33,27 @@ TEST(ClipThreads, RunsEveryPartOnceFromManyCallersAtOnce) {
         thread.join();
     }
     EXPECT_EQ(wrong, std::vector<int>(callers, 0));
+}
+
+TEST(ClipThreads, PassesInFlightShareThePool) {
+    const int threads = ClipThreads::count();
+    EXPECT_EQ(ClipThreads::share(), threads); // a lone pass gets the whole pool
+    {
+        std::vector<std::unique_ptr<ClipThreads::Pass>> passes;
+        passes.push_back(std::make_unique<ClipThreads::Pass>());
+        EXPECT_EQ(ClipThreads::share(), threads);
+        passes.push_back(std::make_unique<ClipThreads::Pass>());
+        EXPECT_EQ(ClipThreads::share(), std::max(1, threads / 2));
+        while (static_cast<int>(passes.size()) < threads + 1)
+            passes.push_back(std::make_unique<ClipThreads::Pass>());
+        EXPECT_EQ(ClipThreads::share(), 1);
+        // With one thread each, a pass runs its parts itself.
+        const auto caller = std::this_thread::get_id();
+        int elsewhere = 0;
+        ClipThreads::run(12, [&](int) { elsewhere += std::this_thread::get_id() != caller; });
+        EXPECT_EQ(elsewhere, 0);
+    }
+    EXPECT_EQ(ClipThreads::share(), threads);
 }
 
 } // namespace

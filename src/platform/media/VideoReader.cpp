@@ -92,9 +92,9 @@ RgbaImage orient(const RgbaImage& image, int quarterTurns, bool mirror) {
 
 namespace {
 
-// Decoder threads per reader: 1080p H.264 decodes several times faster with a few, and the
-// engine analyses only two files at a time.
-constexpr int decoderThreads = 4;
+// Decoder threads per reader: pass 1 already analyses a file per processor, so each decode
+// keeps to its own thread.
+constexpr int decoderThreads = 1;
 
 // "2024-01-02T03:04:05.000000Z" (fraction and zone optional; no zone is UTC).
 std::optional<std::chrono::system_clock::time_point> parseCreationTime(const char* text) {

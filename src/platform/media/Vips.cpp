@@ -17,6 +17,8 @@ bool start() {
             // photos alive.
             vips_cache_set_max(0);
             vips_cache_set_max_mem(0);
+            // Pass 1 already analyses a file per processor: one worker per pipeline.
+            vips_concurrency_set(1);
         }
     });
     return started;
