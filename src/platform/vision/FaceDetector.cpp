@@ -1,7 +1,11 @@
 #include "platform/vision/FaceDetector.h"
 
+#include "platform/system/Processors.h"
+#include "platform/vision/EnginePool.h"
+
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <mutex>
 
 #include <opencv2/core.hpp>
@@ -32,9 +36,13 @@ struct Classifier {
     }
 };
 
-Classifier& classifier() {
-    thread_local Classifier perThread;
-    return perThread;
+// Parsing the cascade costs more than a search: classifiers are made once and lent out per call.
+// Never destroyed: calls given up by the watchdog may still hold one.
+EnginePool<Classifier>& classifiers() {
+    static auto* pool =
+        new EnginePool<Classifier>([] { return std::make_unique<Classifier>(); },
+                                   static_cast<std::size_t>(Processors::current().usable()));
+    return *pool;
 }
 
 } // namespace
@@ -50,7 +58,8 @@ std::vector<Face> detect(const RgbaImage& image) {
     if (image.empty() ||
         image.pixels.size() != static_cast<std::size_t>(image.width) * image.height * 4)
         return faces;
-    Classifier& haar = classifier();
+    const auto loan = classifiers().borrow();
+    Classifier& haar = *loan;
     if (!haar.ready)
         return faces;
     try {

@@ -26,9 +26,9 @@ double confidenceOf(int neighbours);
 
 // Finds frontal faces ("haarcascade_frontalface_default.xml" from opencv-data). Pictures larger
 // than 800 pixels on their longer side are searched at that size (faces below about 3% of the
-// frame width are not found); boxes are returned in the original picture's pixels. Each thread
-// keeps its own classifier. Empty when the cascade file is missing, the picture is empty, or
-// OpenCV fails. Never throws.
+// frame width are not found); boxes are returned in the original picture's pixels. Classifiers
+// are made once and lent out per call. Empty when the cascade file is missing, the picture is
+// empty, or OpenCV fails. Never throws.
 std::vector<Face> detect(const RgbaImage& image);
 
 } // namespace quorrel::FaceDetector

@@ -1,5 +1,8 @@
 #include "platform/vision/TextRecognizer.h"
 
+#include "platform/system/Processors.h"
+#include "platform/vision/EnginePool.h"
+
 #include <memory>
 #include <mutex>
 
@@ -18,13 +21,13 @@ namespace {
 // once, and one thread for this thread's teams.
 void limitOpenMpToThisThread() {
     using SetInt = void (*)(int);
-    static std::once_flag once;
-    std::call_once(once, [] {
+    static const SetInt setThreads = [] {
         if (auto set = reinterpret_cast<SetInt>(::dlsym(RTLD_DEFAULT, "omp_set_max_active_levels")))
             set(0);
-    });
-    if (auto set = reinterpret_cast<SetInt>(::dlsym(RTLD_DEFAULT, "omp_set_num_threads")))
-        set(1);
+        return reinterpret_cast<SetInt>(::dlsym(RTLD_DEFAULT, "omp_set_num_threads"));
+    }();
+    if (setThreads)
+        setThreads(1);
 }
 
 // Tesseract keeps some parameters process-wide (the debug file among them) and writes them while
@@ -60,9 +63,13 @@ struct Engine {
     }
 };
 
-Engine& engine() {
-    thread_local Engine perThread;
-    return perThread;
+// Loading the "eng" data costs far more than reading a screenshot: engines are made once and
+// lent out per call. Never destroyed: calls given up by the watchdog may still hold one.
+EnginePool<Engine>& engines() {
+    static auto* pool =
+        new EnginePool<Engine>([] { return std::make_unique<Engine>(); },
+                               static_cast<std::size_t>(Processors::current().usable()));
+    return *pool;
 }
 
 struct TextDelete {
@@ -76,7 +83,9 @@ std::vector<Line> recognizeLines(const RgbaImage& image) {
     if (image.empty() ||
         image.pixels.size() != static_cast<std::size_t>(image.width) * image.height * 4)
         return lines;
-    Engine& tess = engine();
+    limitOpenMpToThisThread();
+    const auto loan = engines().borrow();
+    Engine& tess = *loan;
     if (!tess.ready)
         return lines;
     // Tesseract reads the bytes as packed RGBA rows; alpha is ignored.

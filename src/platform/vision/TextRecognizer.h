@@ -20,7 +20,7 @@ struct Line {
 
 // Recognises the picture's text lines in Tesseract's reading order (Tesseract 5, LSTM engine,
 // English, automatic page segmentation, dictionaries not loaded so words are not corrected).
-// Each thread keeps its own engine (created on its first call, kept for the thread's life).
+// Engines are made once and lent out per call; a call that never returns keeps its own.
 // OpenMP inside Tesseract is held to one thread: the first engine sets the process's OpenMP
 // runtime to no active parallel levels, so every OpenMP team in the process has one thread. Empty
 // when the engine cannot start (no "eng" data), the picture is empty, or recognition fails. Never
