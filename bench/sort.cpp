@@ -14,6 +14,7 @@
 #include "catalogue/Diag.h"
 #include "engine/SortEngine.h"
 #include "engine/StageClock.h"
+#include "platform/system/Allocator.h"
 #include "platform/system/Processors.h"
 #include "runtime/ClipCompiler.h"
 
@@ -81,6 +82,8 @@ std::shared_ptr<SortEngine> clipEngine(const fs::path& package, const fs::path& 
 } // namespace
 
 int main(int argc, char** argv) {
+    if (!std::getenv("SORT_BENCH_DEFAULT_MALLOC"))
+        Allocator::bound(); // as quorrel-sort does
     if (argc < 2) {
         std::fprintf(stderr, "usage: bench_sort CORPUS [--clip PACKAGE] [--tokenizer DIR] "
                              "[--concurrency N]\n");

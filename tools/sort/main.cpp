@@ -21,6 +21,7 @@
 #include "engine/SortEngine.h"
 #include "organizer/Naming.h"
 #include "platform/files/Resources.h"
+#include "platform/system/Allocator.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -119,6 +120,7 @@ std::shared_ptr<SortEngine> makeEngine() {
 } // namespace
 
 int main(int argc, char** argv) {
+    Allocator::bound();
     bool allFiles = true;
     bool keepNames = false;
     std::vector<std::string> customFolders;
