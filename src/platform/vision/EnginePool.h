@@ -57,6 +57,14 @@ public:
         return Loan(this, m_make());
     }
 
+    // Destroys the idle engines (the lent ones stay with their calls): for the end of the
+    // process, before the libraries' own statics go.
+    void dropIdle() {
+        std::vector<std::unique_ptr<Engine>> dropped;
+        std::lock_guard hold(m_lock);
+        dropped.swap(m_idle);
+    }
+
     // Engines idle in the pool now.
     std::size_t idle() const {
         std::lock_guard hold(m_lock);

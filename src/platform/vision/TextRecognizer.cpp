@@ -3,6 +3,7 @@
 #include "platform/system/Processors.h"
 #include "platform/vision/EnginePool.h"
 
+#include <cstdlib>
 #include <memory>
 #include <mutex>
 
@@ -38,6 +39,9 @@ std::mutex& engineLifeLock() {
     return *lock;
 }
 
+struct Engine;
+EnginePool<Engine>& engines();
+
 struct Engine {
     tesseract::TessBaseAPI api;
     bool ready = false;
@@ -51,6 +55,10 @@ struct Engine {
         ready = api.Init(nullptr, "eng", tesseract::OEM_LSTM_ONLY, nullptr, 0, &names, &values,
                          false) == 0;
         if (ready) {
+            // Tesseract's data cache, made by the first Init, complains at exit of every engine
+            // still alive: the idle ones end first.
+            static const int dropAtExit = std::atexit([] { engines().dropIdle(); });
+            (void)dropAtExit;
             api.SetPageSegMode(tesseract::PSM_AUTO);
             // Process-wide: set once, by the first engine, before any engine recognises.
             static bool quiet = api.SetVariable("debug_file", "/dev/null");
