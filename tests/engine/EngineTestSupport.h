@@ -5,6 +5,7 @@
 
 #include "catalogue/Diag.h"
 #include "engine/Pass1Watch.h"
+#include "engine/SortEngine.h"
 #include "support/MediaFixtures.h"
 
 #include <atomic>
@@ -84,6 +85,17 @@ struct ManualClock {
 
 // Holds every caller of `wait` until `open`. Shared by shared_ptr with analysis threads that
 // may outlive the test's scope.
+// Holds the watchdog's stall limit far above the everyday one while it lives. Pass 1 runs at the
+// utility priority: on a machine busy with other work (a sanitizer build, parallel tests) a real
+// step may take far longer than the everyday limit without being stuck.
+class PatientWatchdog {
+public:
+    PatientWatchdog() { SortEngine::setStallLimit(300.0); }
+    ~PatientWatchdog() { SortEngine::setStallLimit(SortEngine::defaultStallLimit); }
+    PatientWatchdog(const PatientWatchdog&) = delete;
+    PatientWatchdog& operator=(const PatientWatchdog&) = delete;
+};
+
 class Gate {
 public:
     void wait() {

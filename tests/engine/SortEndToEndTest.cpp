@@ -3,8 +3,6 @@
 
 #include "engine/SortEngine.h"
 
-#include "analysis/ModelStore.h"
-
 #include "engine/EngineTestSupport.h"
 #include "organizer/RunRecord.h"
 #include "support/DocumentFixtures.h"
@@ -125,6 +123,7 @@ protected:
     fs::path source() const { return home / "shoot"; }
 
     PrivateHome home;
+    quorrel::testing::PatientWatchdog patient;
     std::map<std::string, std::string> before;
 };
 
@@ -142,8 +141,11 @@ struct Expected {
 TEST_F(SortEndToEnd, BasicEngineSortsEveryKind) {
     auto engine = SortEngine::basic();
     Recorder recorder;
-    const SortRun run = engine->sort({source()}, SortOptions({}, 3000, true, true), std::nullopt,
-                                     std::nullopt, recorder.sink());
+    // Two at once, as on a small machine.
+    SortOptions options({}, 3000, true, true);
+    options.concurrency = 2;
+    const SortRun run =
+        engine->sort({source()}, options, std::nullopt, std::nullopt, recorder.sink());
 
     // scanned first, one analyzed per file, organized, finished; no refining pass.
     EXPECT_EQ(recorder.grammar(), "s" + std::string(15, 'a') + "of");
@@ -224,9 +226,7 @@ TEST_F(SortEndToEnd, BasicEngineSortsEveryKind) {
 
     EXPECT_EQ(home.logged("pass 1: start"),
               std::vector<std::string>{"pass 1: start · 15 files (4 photos, 3 videos, 3 audio, "
-                                       "5 other) · " +
-                                       std::to_string(ModelStore::pass1Concurrency()) +
-                                       " at once · CLIP off · Whisper off · quick"});
+                                       "5 other) · 2 at once · CLIP off · Whisper off · quick"});
     const std::vector<std::string> steps = home.logged("pass 1 steps: ");
     ASSERT_EQ(steps.size(), 1u);
     for (const char* step :
@@ -238,8 +238,10 @@ TEST_F(SortEndToEnd, BasicEngineSortsEveryKind) {
 TEST_F(SortEndToEnd, CustomFoldersWithoutClipAndKeptNames) {
     auto engine = SortEngine::basic();
     Recorder recorder;
-    const SortRun run = engine->sort({source()}, SortOptions({" Holidays ", ""}, 3000, false, true),
-                                     home / "chosen", std::nullopt, recorder.sink());
+    SortOptions options({" Holidays ", ""}, 3000, false, true);
+    options.concurrency = 2;
+    const SortRun run =
+        engine->sort({source()}, options, home / "chosen", std::nullopt, recorder.sink());
     EXPECT_EQ(run.keepNames, std::optional<bool>(true));
     // Without CLIP no photo can match a custom folder: they stay in Other.
     EXPECT_EQ(fileNamed(run, "beach.jpg").relativePath, "Other/beach.jpg");

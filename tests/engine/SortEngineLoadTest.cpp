@@ -89,6 +89,7 @@ protected:
     }
 
     quorrel::testing::PrivateHome home;
+    quorrel::testing::PatientWatchdog patient;
     std::unique_ptr<ModelStore> store;
 };
 
