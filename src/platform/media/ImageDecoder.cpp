@@ -100,9 +100,13 @@ std::optional<RgbaImage> thumbnailWithHeif(const char* path, int maxSide) {
     if (!options)
         return std::nullopt;
     options->ignore_transformations = 0; // rotation and mirroring applied
+    // Straight to interleaved RGB (RGBA only when the picture has alpha), shrunk from libheif's
+    // own plane in 8 bits: no full-size RGBA copy.
+    const bool alpha = heif_image_handle_has_alpha_channel(handle.get()) != 0;
     heif_image* rawImage = nullptr;
     if (heif_decode_image(handle.get(), &rawImage, heif_colorspace_RGB,
-                          heif_chroma_interleaved_RGBA, options.get())
+                          alpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB,
+                          options.get())
             .code != heif_error_Ok)
         return std::nullopt;
     std::unique_ptr<heif_image, HeifImageRelease> image(rawImage);
@@ -111,14 +115,12 @@ std::optional<RgbaImage> thumbnailWithHeif(const char* path, int maxSide) {
         heif_image_get_plane_readonly(image.get(), heif_channel_interleaved, &stride);
     const int width = heif_image_get_width(image.get(), heif_channel_interleaved);
     const int height = heif_image_get_height(image.get(), heif_channel_interleaved);
-    if (!plane || width < 1 || height < 1 || stride < width * 4)
+    const int bands = alpha ? 4 : 3;
+    if (!plane || width < 1 || height < 1 || stride < width * bands)
         return std::nullopt;
-    RgbaImage full(width, height);
-    for (int y = 0; y < height; ++y)
-        std::memcpy(full.row(y), plane + static_cast<std::size_t>(y) * stride,
-                    static_cast<std::size_t>(width) * 4);
-    image.reset();
-    return fitted(std::move(full), maxSide);
+    const auto [fittedWidth, fittedHeight] = fittedSize(width, height, maxSide);
+    return ImageResampler::resized(plane, width, height, static_cast<std::size_t>(stride), bands,
+                                   fittedWidth, fittedHeight);
 }
 
 struct RawClose {

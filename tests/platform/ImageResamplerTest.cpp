@@ -1,0 +1,89 @@
+#include "platform/media/ImageResampler.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <random>
+#include <vector>
+
+namespace quorrel {
+namespace {
+
+// A photo-like opaque picture: smooth gradients with some grain and a sharp edge.
+RgbaImage photo(int width, int height) {
+    RgbaImage image(width, height);
+    std::mt19937 random(7);
+    std::uniform_int_distribution<int> grain(-6, 6);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            std::uint8_t* p = image.row(y) + x * 4;
+            const int edge = x > width / 2 ? 90 : 0;
+            p[0] =
+                static_cast<std::uint8_t>(std::clamp(40 + 150 * x / width + grain(random), 0, 255));
+            p[1] = static_cast<std::uint8_t>(std::clamp(30 + 120 * y / height + edge, 0, 255));
+            p[2] = static_cast<std::uint8_t>(
+                std::clamp(200 - 100 * (x + y) / (width + height) + grain(random), 0, 255));
+            p[3] = 255;
+        }
+    return image;
+}
+
+// The largest and the mean difference of two pictures' channels.
+std::pair<int, double> difference(const RgbaImage& a, const RgbaImage& b) {
+    int most = 0;
+    double sum = 0;
+    for (std::size_t i = 0; i < a.pixels.size(); ++i) {
+        const int d = std::abs(int(a.pixels[i]) - int(b.pixels[i]));
+        most = std::max(most, d);
+        sum += d;
+    }
+    return {most, sum / static_cast<double>(a.pixels.size())};
+}
+
+TEST(ImageResampler, EightBitAndFloatResizesAgreeOnOpaquePictures) {
+    const RgbaImage image = photo(613, 411);
+    for (auto [width, height] : {std::pair{256, 172}, std::pair{97, 65}, std::pair{224, 224}}) {
+        const auto floats = ImageResampler::resizedPremultiplied(image, width, height);
+        const auto bytes = ImageResampler::resized(image, width, height);
+        ASSERT_TRUE(floats && bytes);
+        ASSERT_EQ(bytes->width, width);
+        ASSERT_EQ(bytes->height, height);
+        const auto [most, mean] = difference(*floats, *bytes);
+        EXPECT_LE(most, 3) << width << "x" << height;
+        EXPECT_LT(mean, 0.6) << width << "x" << height;
+
+        // Packed RGB rows with padding that is not a whole pixel, read in place.
+        const std::size_t stride = image.width * 3 + 5;
+        std::vector<std::uint8_t> rgb(stride * image.height, 0);
+        for (int y = 0; y < image.height; ++y)
+            for (int x = 0; x < image.width; ++x)
+                for (int c = 0; c < 3; ++c)
+                    rgb[y * stride + x * 3 + c] = image.row(y)[x * 4 + c];
+        const auto fromRgb = ImageResampler::resized(rgb.data(), image.width, image.height, stride,
+                                                     3, width, height);
+        ASSERT_TRUE(fromRgb);
+        EXPECT_LE(difference(*bytes, *fromRgb).first, 1);
+        for (std::size_t i = 3; i < fromRgb->pixels.size(); i += 4)
+            ASSERT_EQ(fromRgb->pixels[i], 255);
+    }
+}
+
+TEST(ImageResampler, TransparentPicturesKeepThePremultipliedPath) {
+    RgbaImage image = photo(120, 80);
+    for (int y = 0; y < image.height; ++y)
+        for (int x = 0; x < image.width / 3; ++x)
+            image.row(y)[x * 4 + 3] = 0;
+    const auto floats = ImageResampler::resizedPremultiplied(image, 40, 27);
+    const auto chosen = ImageResampler::resized(image, 40, 27);
+    const auto inPlace = ImageResampler::resized(image.pixels.data(), 120, 80, 120 * 4, 4, 40, 27);
+    ASSERT_TRUE(floats && chosen && inPlace);
+    EXPECT_EQ(chosen->pixels, floats->pixels);
+    EXPECT_EQ(inPlace->pixels, floats->pixels);
+    EXPECT_FALSE(ImageResampler::resized(image, 0, 27));
+    EXPECT_FALSE(ImageResampler::resized(nullptr, 120, 80, 480, 4, 40, 27));
+    EXPECT_FALSE(ImageResampler::resized(image.pixels.data(), 120, 80, 479, 4, 40, 27));
+}
+
+} // namespace
+} // namespace quorrel
