@@ -34,8 +34,8 @@ if [ ! -f "$kinds/.complete" ]; then
     rm -rf "$kinds"
     for kind in jpg heic png mp4; do
         mkdir -p "$kinds/$kind"
-        find "$corpus" -maxdepth 1 -name "*.$kind" | sort | head -n 120 |
-            xargs -r ln -t "$kinds/$kind"
+        find "$corpus" -maxdepth 1 -name "*.$kind" -print0 | sort -z | head -z -n 120 |
+            xargs -0 -r ln -t "$kinds/$kind"
     done
     touch "$kinds/.complete"
 fi
