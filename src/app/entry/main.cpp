@@ -8,6 +8,7 @@
 #include "app/AppServices.h"
 #include "app/SingleInstance.h"
 #include "kit/Fonts.h"
+#include "platform/system/Allocator.h"
 
 #include <QApplication>
 #include <QDir>
@@ -42,6 +43,9 @@ int main(int argc, char** argv) {
         return 1;
     }
 
+    // Sorts analyse a file per processor: keep the allocator from holding on to every
+    // thread's freed pictures.
+    Allocator::bound();
     QApplication::setApplicationName(QStringLiteral("Quorrel"));
     QApplication::setOrganizationName(QStringLiteral("Quorrel"));
     QApplication::setDesktopFileName(QStringLiteral("quorrel"));
