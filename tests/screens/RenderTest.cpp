@@ -88,6 +88,15 @@ TEST(Render, FinderPanelBuildsOnlyTheLinesOnScreen) {
     const Category first = folders.front();
     const QPointF square = grid->mapToItem(root, QPointF(2 + 5, 14 + 8));
     EXPECT_TRUE(near(image.pixelColor(int(square.x()), int(square.y())), colors(first).strong));
+
+    auto* nothing = stage.find("nothingFound");
+    ASSERT_TRUE(nothing);
+    EXPECT_FALSE(nothing->isVisible());
+    browser->setQuery("zebra");
+    EXPECT_TRUE(nothing->isVisible());
+    browser->setQuery("Nature_1");
+    stage.grab("finder-search");
+    EXPECT_FALSE(nothing->isVisible());
 }
 
 TEST(Render, PastSortsViewWithoutSorts) {
