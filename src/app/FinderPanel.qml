@@ -175,15 +175,16 @@ Rectangle {
                     color: KitPalette.inkFaint
                 }
             }
+            // A count, not the list itself: rows stay when a search changes their entries, so
+            // their opacity can follow it smoothly.
             Repeater {
-                model: line.kind === "files" ? line.files : []
+                model: line.kind === "files" ? line.files.length : 0
                 delegate: FileRow {
-                    required property var modelData
                     required property int index
                     x: index * (grid.column + 18)
                     width: grid.column
                     height: 42
-                    entry: modelData
+                    entry: line.files[index] || ({})
                     onReveal: (id) => browserState.revealFile(id)
                 }
             }
