@@ -81,6 +81,7 @@ void Capsule::setBorderColor(const QColor& color) {
 void Capsule::setBorderWidth(qreal width) {
     if (width != m_borderWidth) {
         m_borderWidth = width;
+        emit marginChanged();
         changed();
     }
 }
@@ -109,7 +110,8 @@ void Capsule::setShadowOffsetY(qreal offset) {
 }
 
 qreal Capsule::margin() const {
-    return std::ceil(3 * std::max<qreal>(m_shadowRadius, 0) + std::abs(m_shadowOffsetY));
+    return std::ceil(3 * std::max<qreal>(m_shadowRadius, 0) + std::abs(m_shadowOffsetY) +
+                     std::max<qreal>(m_borderWidth, 0) / 2);
 }
 
 QImage Capsule::blurredCapsule(QSizeF size, double radius, double pad, const QColor& color,

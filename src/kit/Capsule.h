@@ -10,8 +10,9 @@ namespace quorrel {
 // The body of the kit's buttons: a capsule (fully rounded ends) filled with a colour or with
 // the ink gradient, optionally stroked on top with a border, optionally over a blurred shadow.
 // The capsule fills the item less `margin` on every side; the margin, read-only, is the room
-// the shadow needs (three blur radii plus its offset), so callers lay the item out with
-// anchors.margins: -margin. Main thread only.
+// the shadow and the outer half of the border need (three blur radii plus the shadow's offset
+// plus half the border), so callers lay the item out with anchors.margins: -margin. Main thread
+// only.
 class Capsule : public QQuickPaintedItem {
     Q_OBJECT
     QML_ELEMENT

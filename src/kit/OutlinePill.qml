@@ -26,9 +26,14 @@ T.Button {
         elide: Text.ElideRight
     }
 
-    background: Capsule {
-        color: control.down ? KitPalette.paper : "white"
-        borderColor: KitPalette.line
-        borderWidth: Pills.outlineWidth
+    // The border is stroked on the capsule's edge, half of it outside.
+    background: Item {
+        Capsule {
+            anchors.fill: parent
+            anchors.margins: -margin
+            color: control.down ? KitPalette.paper : "white"
+            borderColor: KitPalette.line
+            borderWidth: Pills.outlineWidth
+        }
     }
 }
