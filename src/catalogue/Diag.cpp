@@ -5,6 +5,7 @@
 
 #include "catalogue/Date.h"
 #include "platform/Error.h"
+#include "platform/LibraryLog.h"
 #include "platform/system/MachineInfo.h"
 #include "platform/text/Unicode.h"
 
@@ -342,4 +343,11 @@ void resetForTesting() {
 }
 
 } // namespace detail
+namespace {
+
+// What the libraries under the platform wrappers report goes into this log, from the start.
+[[maybe_unused]] const bool libraryMessagesRouted = (LibraryLog::setSink(&log), true);
+
+} // namespace
+
 } // namespace quorrel::Diag

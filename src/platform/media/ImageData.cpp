@@ -1,5 +1,6 @@
 #include "platform/media/ImageData.h"
 
+#include "platform/media/ImageDecoder.h"
 #include "platform/media/Vips.h"
 
 #include <vips/vips.h>
@@ -15,6 +16,9 @@ std::optional<RgbaImage> decode(std::span<const std::uint8_t> bytes) {
         Vips::clearError();
         return std::nullopt;
     }
+    if (!ImageDecoder::admits(vips_image_get_width(image.get()),
+                              vips_image_get_height(image.get())))
+        return std::nullopt;
     return Vips::toRgba(image.get());
 }
 

@@ -1,5 +1,6 @@
 #include "platform/media/ImageDecoder.h"
 
+#include "platform/LibraryLog.h"
 #include "platform/media/ImageResampler.h"
 #include "platform/media/Vips.h"
 
@@ -50,6 +51,8 @@ std::optional<RgbaImage> thumbnailWithVips(const char* path, int maxSide) {
     }
     int width = vips_image_get_width(header.get());
     int height = vips_image_get_height(header.get());
+    if (!admits(width, height))
+        return std::nullopt;
     if (vips_image_get_orientation_swap(header.get()))
         std::swap(width, height);
     auto [targetWidth, targetHeight] = fittedSize(width, height, maxSide);
@@ -89,13 +92,16 @@ std::optional<RgbaImage> thumbnailWithHeif(const char* path, int maxSide) {
     std::call_once(once, [] { heif_init(nullptr); }); // never deinitialised, like libvips
     std::unique_ptr<heif_context, HeifContextFree> context(heif_context_alloc());
     if (context)
-        heif_context_set_maximum_image_size_limit(context.get(), 12288); // 150 Mpx, ~600 MB RGBA
+        heif_context_set_maximum_image_size_limit(context.get(), 12288); // per side
     if (!context || heif_context_read_from_file(context.get(), path, nullptr).code != heif_error_Ok)
         return std::nullopt;
     heif_image_handle* rawHandle = nullptr;
     if (heif_context_get_primary_image_handle(context.get(), &rawHandle).code != heif_error_Ok)
         return std::nullopt;
     std::unique_ptr<heif_image_handle, HeifHandleRelease> handle(rawHandle);
+    if (!admits(heif_image_handle_get_width(handle.get()),
+                heif_image_handle_get_height(handle.get())))
+        return std::nullopt;
     std::unique_ptr<heif_decoding_options, HeifOptionsFree> options(heif_decoding_options_alloc());
     if (!options)
         return std::nullopt;
@@ -136,6 +142,8 @@ std::optional<RgbaImage> thumbnailWithRaw(const char* path, int maxSide) {
         return std::nullopt;
     int width = raw->sizes.width;
     int height = raw->sizes.height;
+    if (!admits(raw->sizes.raw_width, raw->sizes.raw_height) || !admits(width, height))
+        return std::nullopt;
     if (raw->sizes.flip & 4)
         std::swap(width, height);
     auto target = fittedSize(width, height, maxSide);
@@ -176,6 +184,16 @@ std::optional<RgbaImage> thumbnailWithRaw(const char* path, int maxSide) {
 }
 
 } // namespace
+
+bool admits(std::int64_t width, std::int64_t height) {
+    if (width > 0 && height > 0 && width <= maxPixels / height)
+        return true;
+    if (width > 0 && height > 0)
+        LibraryLog::write("image: a picture of " + std::to_string(width) + " × " +
+                          std::to_string(height) + " pixels is over the limit of " +
+                          std::to_string(maxPixels) + " and was not decoded");
+    return false;
+}
 
 std::pair<int, int> fittedSize(int width, int height, int maxSide) {
     const double factor = static_cast<double>(maxSide) / std::max(width, height);

@@ -2,11 +2,20 @@
 
 #include "platform/media/RgbaImage.h"
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <utility>
 
 namespace quorrel::ImageDecoder {
+
+// The most pixels a picture may declare and still be decoded, whatever its format and whichever
+// library reads it: 12288 × 12288, about 150 million (600 MB as RGBA).
+inline constexpr std::int64_t maxPixels = 12288LL * 12288;
+
+// True when a picture of width × height pixels (read from its header) may be decoded. Otherwise
+// false, after one line in the library log; the caller then gives no picture.
+bool admits(std::int64_t width, std::int64_t height);
 
 // The size of a picture whose larger side is cut to `maxSide`: factor = maxSide / larger side;
 // a factor of 1 or more keeps the size (pictures are never enlarged); otherwise each side is
@@ -20,7 +29,9 @@ std::pair<int, int> fittedSize(int width, int height, int maxSide);
 //     decode at a fraction of their size), never holding the whole photo in memory;
 //   - HEIC, HEIF, AVIF: libheif, the primary picture (its rotation and mirroring applied);
 //   - camera RAW (by extension): libraw, developed at half size when that is still large enough.
-// No value when the file cannot be opened or decoded or maxSide is below 1. Never throws.
+// The header is read first: a picture over `maxPixels` is refused before any pixel is decoded.
+// No value when the file cannot be opened or decoded, is refused, or maxSide is below 1. Never
+// throws.
 // Callable from any thread, concurrently.
 std::optional<RgbaImage> thumbnail(const std::filesystem::path& file, int maxSide);
 

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/media/FfmpegHandles.h"
+#include "platform/media/ImageDecoder.h"
 
 extern "C" {
 #include <libavutil/display.h>
@@ -253,6 +254,13 @@ VideoReader::VideoReader(const std::filesystem::path& file, std::stop_token stop
         s.decoder.reset();
         return;
     }
+    // Frames are pictures too: the same pixel limit, on the declared size and on every frame.
+    if (stream->codecpar->width > 0 && stream->codecpar->height > 0 &&
+        !ImageDecoder::admits(stream->codecpar->width, stream->codecpar->height)) {
+        s.decoder.reset();
+        return;
+    }
+    s.decoder->max_pixels = ImageDecoder::maxPixels;
     s.decoder->thread_count = decoderThreads;
     if (avcodec_open2(s.decoder.get(), codec, nullptr) < 0)
         s.decoder.reset();
