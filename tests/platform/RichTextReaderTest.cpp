@@ -1,10 +1,12 @@
 #include "platform/documents/RichTextReader.h"
 
+#include "support/DocumentFixtures.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <string>
 
 namespace quorrel {
 namespace {
@@ -19,6 +21,48 @@ TEST(RichTextReader, RtfSymbolWordsAndHexEscapes) {
         << R"(f\ldblquote g\rdblquote h \'e9\'C9\'zz})";
     EXPECT_EQ(RichTextReader::plainText(file, RichTextReader::Format::rtf, 100).value_or("none"),
               "a\u2014b\u2013c\u2022d\u2018e\u2019f\u201Cg\u201Dh \u00e9\u00c9");
+}
+
+std::string repeated(const std::string& piece, int times) {
+    std::string out;
+    out.reserve(piece.size() * static_cast<std::size_t>(times));
+    for (int i = 0; i < times; ++i)
+        out += piece;
+    return out;
+}
+
+// Elements nested 60,000 deep, between paragraphs and inside one: the reader takes no stack
+// for the depth and keeps every text it finds.
+TEST(RichTextReader, DeeplyNestedPartsKeepTheirText) {
+    constexpr int depth = 60000;
+    fixtures::TempDir dir;
+    const std::string word = R"(<?xml version="1.0"?><w:document xmlns:w="urn:w"><w:body>)"
+                             "<w:p><w:r><w:t>before</w:t></w:r></w:p>" +
+                             repeated("<w:sdt>", depth) + "<w:p><w:r><w:t>deep</w:t></w:r></w:p>" +
+                             repeated("</w:sdt>", depth) + "<w:p>" + repeated("<w:r>", depth) +
+                             "<w:t>inside</w:t>" + repeated("</w:r>", depth) +
+                             "</w:p><w:p><w:r><w:t>after</w:t></w:r></w:p></w:body></w:document>";
+    const std::string odf =
+        R"(<?xml version="1.0"?><office:document-content xmlns:office="urn:o" xmlns:text="urn:t">)"
+        "<office:body><office:text><text:p>before</text:p>" +
+        repeated("<text:section>", depth) + "<text:p>deep</text:p>" +
+        repeated("</text:section>", depth) + "<text:p>" + repeated("<text:span>", depth) +
+        "inside" + repeated("</text:span>", depth) +
+        "</text:p><text:p>after</text:p></office:text></office:body></office:document-content>";
+    fixtures::writeZip(dir / "deep.docx", {{"word/document.xml", word}});
+    fixtures::writeZip(dir / "deep.odt", {{"content.xml", odf}});
+
+    const struct {
+        const char* name;
+        RichTextReader::Format format;
+    } cases[] = {
+        {"deep.docx", RichTextReader::Format::docx},
+        {"deep.odt", RichTextReader::Format::odt},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(RichTextReader::plainText(dir / c.name, c.format, 1000).value_or("none"),
+                  "before\ndeep\ninside\nafter\n")
+            << c.name;
 }
 
 } // namespace

@@ -68,31 +68,59 @@ bool loadPart(pugi::xml_document& document, const std::string& xml) {
     return result || document.first_child();
 }
 
+// Visits the nodes under `root` in document order without recursion, so that nesting of any
+// depth (a hostile part may nest tens of thousands of elements) takes no stack. `enter(node)`
+// says whether to go into the node's children; `leave(node)` follows the last child of every
+// node entered. Stops once `out` is full.
+template <typename Enter, typename Leave>
+void walkTree(const pugi::xml_node& root, const Collector& out, Enter enter, Leave leave) {
+    pugi::xml_node node = root.first_child();
+    while (node && !out.full()) {
+        if (enter(node)) {
+            if (const pugi::xml_node first = node.first_child()) {
+                node = first;
+                continue;
+            }
+            leave(node);
+        }
+        while (!node.next_sibling()) {
+            node = node.parent();
+            if (!node || node == root)
+                return;
+            leave(node);
+        }
+        node = node.next_sibling();
+    }
+}
+
 // ---- docx: word/document.xml ----
 
-void walkWord(const pugi::xml_node& node, Collector& out) {
-    for (const pugi::xml_node& child : node.children()) {
-        if (out.full())
-            return;
-        if (child.type() != pugi::node_element)
-            continue;
-        const std::string_view name = localName(child.name());
+void walkWord(const pugi::xml_node& root, Collector& out) {
+    const auto enter = [&](const pugi::xml_node& node) {
+        if (node.type() != pugi::node_element)
+            return false;
+        const std::string_view name = localName(node.name());
         if (name == "t") {
-            out.add(child.text().get());
-        } else if (name == "tab") {
-            out.add("\t");
-        } else if (name == "br" || name == "cr") {
-            out.add("\n");
-        } else if (name == "p") {
-            walkWord(child, out);
-            out.add("\n");
-        } else if (name == "delText" || name == "instrText" || name == "drawing" ||
-                   name == "pict" || name == "object") {
-            continue; // deleted text, field codes, pictures
-        } else {
-            walkWord(child, out);
+            out.add(node.text().get());
+            return false;
         }
-    }
+        if (name == "tab") {
+            out.add("\t");
+            return false;
+        }
+        if (name == "br" || name == "cr") {
+            out.add("\n");
+            return false;
+        }
+        // Deleted text, field codes and pictures are left out.
+        return !(name == "delText" || name == "instrText" || name == "drawing" || name == "pict" ||
+                 name == "object");
+    };
+    const auto leave = [&](const pugi::xml_node& node) {
+        if (localName(node.name()) == "p")
+            out.add("\n");
+    };
+    walkTree(root, out, enter, leave);
 }
 
 std::optional<std::string> docxText(const std::filesystem::path& file, std::size_t limit) {
@@ -110,47 +138,48 @@ std::optional<std::string> docxText(const std::filesystem::path& file, std::size
 
 // ---- odt: content.xml ----
 
-void walkOdf(const pugi::xml_node& node, Collector& out) {
-    for (const pugi::xml_node& child : node.children()) {
-        if (out.full())
-            return;
-        if (child.type() == pugi::node_pcdata || child.type() == pugi::node_cdata) {
-            // Text counts only inside paragraphs and headings (walkOdf is entered there).
-            out.add(child.value());
-            continue;
+// The text of one paragraph or heading.
+void walkOdf(const pugi::xml_node& paragraph, Collector& out) {
+    const auto enter = [&](const pugi::xml_node& node) {
+        if (node.type() == pugi::node_pcdata || node.type() == pugi::node_cdata) {
+            out.add(node.value());
+            return false;
         }
-        if (child.type() != pugi::node_element)
-            continue;
-        const std::string_view name = localName(child.name());
+        if (node.type() != pugi::node_element)
+            return false;
+        const std::string_view name = localName(node.name());
         if (name == "s") {
-            const int count = std::max(1, child.attribute("text:c").as_int(1));
+            const int count = std::max(1, node.attribute("text:c").as_int(1));
             out.add(std::string(static_cast<std::size_t>(std::min(count, 1000)), ' '));
-        } else if (name == "tab") {
-            out.add("\t");
-        } else if (name == "line-break") {
-            out.add("\n");
-        } else if (name == "annotation" || name == "note-citation" || name == "tracked-changes") {
-            continue;
-        } else {
-            walkOdf(child, out);
+            return false;
         }
-    }
+        if (name == "tab") {
+            out.add("\t");
+            return false;
+        }
+        if (name == "line-break") {
+            out.add("\n");
+            return false;
+        }
+        return !(name == "annotation" || name == "note-citation" || name == "tracked-changes");
+    };
+    walkTree(paragraph, out, enter, [](const pugi::xml_node&) {});
 }
 
-void findOdfParagraphs(const pugi::xml_node& node, Collector& out) {
-    for (const pugi::xml_node& child : node.children()) {
-        if (out.full())
-            return;
-        if (child.type() != pugi::node_element)
-            continue;
-        const std::string_view name = localName(child.name());
+// Text counts only inside paragraphs and headings.
+void findOdfParagraphs(const pugi::xml_node& body, Collector& out) {
+    const auto enter = [&](const pugi::xml_node& node) {
+        if (node.type() != pugi::node_element)
+            return false;
+        const std::string_view name = localName(node.name());
         if (name == "p" || name == "h") {
-            walkOdf(child, out);
+            walkOdf(node, out);
             out.add("\n");
-        } else if (name != "tracked-changes" && name != "annotation") {
-            findOdfParagraphs(child, out);
+            return false;
         }
-    }
+        return name != "tracked-changes" && name != "annotation";
+    };
+    walkTree(body, out, enter, [](const pugi::xml_node&) {});
 }
 
 std::optional<std::string> odtText(const std::filesystem::path& file, std::size_t limit) {
