@@ -1,5 +1,6 @@
 #include "analysis/AudioSamples.h"
 
+#include "platform/files/FileInfo.h"
 #include "platform/media/AudioDecoder.h"
 
 #include <cmath>
@@ -7,6 +8,10 @@
 namespace quorrel::VideoAnalyzer {
 
 std::vector<float> audioSamples(const std::filesystem::path& file, double seconds) {
+    // A FIFO or device put in the file's place since the scan is never opened for decoding.
+    const std::optional<RegularFile> regular = RegularFile::open(file);
+    if (!regular)
+        throw AudioDecoder::ReadError();
     return AudioDecoder::monoSamples(file, seconds, audioSampleRate);
 }
 

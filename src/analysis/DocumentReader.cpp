@@ -4,6 +4,7 @@
 #include "platform/documents/OfficeMetadata.h"
 #include "platform/documents/PdfReader.h"
 #include "platform/documents/RichTextReader.h"
+#include "platform/files/FileInfo.h"
 #include "platform/text/Regex.h"
 #include "platform/text/TextFold.h"
 #include "platform/text/Unicode.h"
@@ -131,6 +132,10 @@ std::vector<std::string> words(const std::filesystem::path& file, FileGroup grou
 }
 
 std::optional<std::string> title(const std::filesystem::path& file) {
+    // A FIFO or device put in the file's place since the scan is never opened.
+    const std::optional<RegularFile> regular = RegularFile::open(file);
+    if (!regular)
+        return std::nullopt;
     std::vector<std::string> candidates;
     if (lowerExtension(file) == "pdf")
         if (std::optional<PdfReader::PdfText> pdf = PdfReader::read(file); pdf && pdf->title)
@@ -146,6 +151,9 @@ std::optional<std::string> title(const std::filesystem::path& file) {
 }
 
 std::optional<std::string> firstText(const std::filesystem::path& file) {
+    const std::optional<RegularFile> regular = RegularFile::open(file);
+    if (!regular)
+        return std::nullopt;
     std::optional<std::string> text = openingText(file);
     if (!text)
         return std::nullopt;

@@ -1,5 +1,6 @@
 #include "analysis/ImageTools.h"
 
+#include "platform/files/FileInfo.h"
 #include "platform/media/ImageDecoder.h"
 #include "platform/media/ImageResampler.h"
 #include "platform/media/JpegEncoder.h"
@@ -104,6 +105,10 @@ RgbaImage scaled(const RgbaImage& image, int maxSide) {
 }
 
 std::optional<RgbaImage> thumbnail(const std::filesystem::path& file, int maxSide) {
+    // A FIFO or device put in the file's place since the scan is never opened for decoding.
+    const std::optional<RegularFile> regular = RegularFile::open(file);
+    if (!regular)
+        return std::nullopt;
     return ImageDecoder::thumbnail(file, maxSide);
 }
 

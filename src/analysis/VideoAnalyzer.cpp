@@ -1,6 +1,7 @@
 #include "analysis/VideoAnalyzer.h"
 
 #include "analysis/ImageTools.h"
+#include "platform/files/FileInfo.h"
 #include "platform/media/VideoReader.h"
 
 #include <algorithm>
@@ -31,6 +32,10 @@ Vision builtInVision() {
 }
 
 VideoFacts analyze(const std::filesystem::path& file, double frameMaxSide, std::stop_token stop) {
+    // A FIFO or device put in the file's place since the scan is never opened for decoding.
+    const std::optional<RegularFile> regular = RegularFile::open(file);
+    if (!regular)
+        throw VideoReader::ReadError();
     FileAsset asset(file, std::move(stop));
     return analyze(asset, frameMaxSide, builtInVision());
 }

@@ -58,7 +58,7 @@ Vision builtInVision();
 // Duration, creation date, sound, three frames at 20, 50 and 80 % of the clip (each within the
 // larger of 0.5 s and 2 % of the duration), faces, on-screen text of the middle frame and the
 // strip of frames. Throws the reader's error when the file cannot be opened or its duration or
-// tracks cannot be read; a missing date, frame, face or text only weakens the facts. A stop
+// tracks cannot be read, or is no longer a regular file; a missing date, frame, face or text only weakens the facts. A stop
 // request aborts the file's reads and throws Cancelled. Callable from any thread, concurrently.
 VideoFacts analyze(const std::filesystem::path& file, double frameMaxSide,
                    std::stop_token stop = {});

@@ -2,6 +2,7 @@
 
 #include "analysis/Categorizer.h"
 #include "catalogue/Slug.h"
+#include "platform/files/FileInfo.h"
 #include "platform/media/MediaTags.h"
 
 namespace quorrel {
@@ -37,7 +38,10 @@ void labelAudio(SortedFile& file, const AudioFacts& facts) {
 
 void analyzeAudio(SortedFile& file) {
     AudioFacts facts; // a file that does not open: 0 seconds, no tags
-    if (std::optional<MediaTags::Tags> tags = MediaTags::read(file.original)) {
+    // A FIFO or device put in the file's place since the scan is never opened.
+    const std::optional<RegularFile> regular = RegularFile::open(file.original);
+    if (std::optional<MediaTags::Tags> tags =
+            regular ? MediaTags::read(file.original) : std::nullopt) {
         facts.duration = tags->duration;
         facts.title = tags->title;
         facts.artist = tags->artist;

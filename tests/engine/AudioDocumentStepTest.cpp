@@ -8,6 +8,8 @@
 #include <cmath>
 #include <limits>
 
+#include <sys/stat.h>
+
 using namespace quorrel;
 using fixtures::TempDir;
 using Words = std::vector<std::string>;
@@ -50,6 +52,13 @@ TEST(AudioStep, DurationFromRealFiles) {
     analyzeAudio(broken);
     EXPECT_EQ(broken.category, Category::sounds());
     EXPECT_EQ(broken.words, Words{"broken"});
+
+    // Replaced by a FIFO after the scan: read as a file that does not open, without blocking.
+    ASSERT_EQ(::mkfifo((dir / "swapped song.mp3").c_str(), 0600), 0);
+    SortedFile swapped = fileAt(dir / "swapped song.mp3", MediaKind::audio);
+    analyzeAudio(swapped);
+    EXPECT_EQ(swapped.category, Category::sounds());
+    EXPECT_EQ(swapped.words, (Words{"swapped", "song"}));
 }
 
 TEST(AudioStep, WordsFromTagsOrName) {
