@@ -74,6 +74,18 @@ bool isThere(const fs::path& path) {
     return FileSystem::exists(FileOps::real(), path);
 }
 
+// The model packages among the component's files that `compileModels` compiles: every
+// "<base>.mlpackage" directly inside the component's folder.
+std::set<std::string> packagesOf(const ModelComponent& component) {
+    std::set<std::string> packages;
+    for (const ModelFile& file : component.files) {
+        const fs::path inside = fs::path(file.path).lexically_relative(component.folder);
+        if (!inside.empty() && inside.begin()->extension() == ".mlpackage")
+            packages.insert(inside.begin()->string());
+    }
+    return packages;
+}
+
 } // namespace
 
 std::string_view toString(ComputeUnits) {
@@ -287,6 +299,11 @@ void ModelStore::install(const std::vector<ModelComponent>& components,
 
         const fs::path folder = m_root / component->folder;
         compileModels(folder, fetched);
+        // The marker vouches for the compiled models too: never write it without them.
+        for (const std::string& package : packagesOf(*component))
+            for (const fs::path& target : ClipCompiler::targets(folder / package, folder))
+                if (!isThere(target))
+                    throw ModelStoreError::notCompiled(component->title, folder.string());
         FileSystem::check(FileSystem::createFolders(FileOps::real(), folder), "create", folder);
         const fs::path marker = folder / (std::string(markerPrefix) + "-" + component->id);
         FileSystem::check(
@@ -338,8 +355,12 @@ void ModelStore::download(const ModelFile& file, const fs::path& destination,
 }
 
 void ModelStore::compileModels(const fs::path& folder, bool replacing) const {
+    // The folder may be a symbolic link (to another disk, say): list the folder it names.
+    fs::path listed = folder;
+    if (fs::path resolved; FileOps::real().resolve(folder, resolved) == 0)
+        listed = resolved;
     std::vector<FolderEntry> entries;
-    if (FileOps::real().listFolder(folder, entries) != 0)
+    if (FileOps::real().listFolder(listed, entries) != 0)
         return;
     for (const FolderEntry& entry : entries) {
         const fs::path package = folder / entry.name;

@@ -107,8 +107,9 @@ public:
     // are none, (total, total) at the end. Runs on the calling thread, one download at a time;
     // the callback is called on that thread. Throws the first failure: ModelStoreError,
     // NetworkError, FileSystemError, DecodingError for a component whose paths leave its
-    // folder, a compile error, or Cancelled. Components finished before a failure stay
-    // installed.
+    // folder, a compile error, ModelStoreError::notCompiled when a package of the component
+    // still lacks a compiled model (no marker is written then), or Cancelled. Components finished
+    // before a failure stay installed.
     void install(const std::vector<ModelComponent>& components,
                  const std::function<void(std::int64_t, std::int64_t)>& progress,
                  std::stop_token stop = {}) const;
@@ -122,8 +123,8 @@ public:
                   std::stop_token stop = {}) const;
     // Compiles each "<base>.mlpackage" in the folder to "<base>-image.mlmodelc" and
     // "<base>-text.mlmodelc". With `replacing`, existing compiled models are removed first;
-    // otherwise an existing one is kept. A folder that cannot be listed holds nothing to
-    // compile.
+    // otherwise an existing one is kept. A folder that is a symbolic link is followed; one
+    // that cannot be listed holds nothing to compile.
     void compileModels(const std::filesystem::path& folder, bool replacing) const;
 
 private:

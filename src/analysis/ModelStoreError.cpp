@@ -20,4 +20,9 @@ ModelStoreError ModelStoreError::missing(const std::string& what) {
     return {Kind::missing, what, 0, "The " + what + " model is not installed."};
 }
 
+ModelStoreError ModelStoreError::notCompiled(const std::string& title, const std::string& folder) {
+    return {Kind::notCompiled, folder, 0,
+            "The " + title + " model could not be compiled in " + folder + "."};
+}
+
 } // namespace quorrel

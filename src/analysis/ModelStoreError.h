@@ -10,7 +10,7 @@ namespace quorrel {
 // The model store's failures that a user sees. what() is the sentence shown.
 class ModelStoreError : public Error {
 public:
-    enum class Kind { checksumMismatch, http, missing };
+    enum class Kind { checksumMismatch, http, missing, notCompiled };
 
     // "The download of <path> was corrupted. Please try again."
     static ModelStoreError checksumMismatch(const std::string& path);
@@ -18,6 +18,8 @@ public:
     static ModelStoreError http(std::int64_t status, const std::string& path);
     // "The <what> model is not installed."
     static ModelStoreError missing(const std::string& what);
+    // "The <title> model could not be compiled in <folder>." The subject is the folder.
+    static ModelStoreError notCompiled(const std::string& title, const std::string& folder);
 
     Kind kind() const { return m_kind; }
     // The file's manifest path, or what is missing.

@@ -210,6 +210,45 @@ TEST(ModelInstall, AFailedCompileWritesNoMarkerButKeepsTheFiles) {
     EXPECT_FALSE(fs::exists(install.at("clip/CLIP-image.mlmodelc")));
 }
 
+// A component folder that is a symbolic link (to another disk, say) is followed: the packages
+// behind it are compiled before the marker is written.
+TEST(ModelInstall, AComponentFolderThatIsALinkIsFollowed) {
+    TestHttpServer server({Reply{.body = config}, Reply{.body = weights}});
+    ModelManifest manifest;
+    manifest.components = {clipComponent(server, config, weights)};
+    Install install;
+    TempFolder elsewhere;
+    fs::create_directory_symlink(elsewhere.path(), install.at("clip"));
+    install.run(manifest, manifest.components);
+
+    EXPECT_EQ(install.compiled,
+              (std::vector<std::string>{"CLIP.mlpackage image", "CLIP.mlpackage text"}));
+    EXPECT_TRUE(fs::is_directory(elsewhere.path() / "CLIP-image.mlmodelc"));
+    EXPECT_TRUE(fs::is_directory(elsewhere.path() / "CLIP-text.mlmodelc"));
+    EXPECT_TRUE(install.store(manifest).isInstalled("clip"));
+}
+
+// A compile that leaves a package without its compiled models fails the install by name and
+// writes no marker, so the next install tries again.
+TEST(ModelInstall, NoMarkerWithoutTheCompiledModels) {
+    TestHttpServer server({Reply{.body = config}, Reply{.body = weights}});
+    ModelManifest manifest;
+    manifest.components = {clipComponent(server, config, weights)};
+    Install install;
+    ModelStore store(manifest, install.root.path(), install.waits.settings(),
+                     [](const fs::path&, const fs::path&) {});
+    try {
+        store.install(manifest.components, {});
+        ADD_FAILURE() << "no error";
+    } catch (const ModelStoreError& error) {
+        EXPECT_EQ(error.kind(), ModelStoreError::Kind::notCompiled);
+        EXPECT_EQ(std::string(error.what()),
+                  "The CLIP model could not be compiled in " + install.at("clip").string() + ".");
+    }
+    EXPECT_FALSE(fs::exists(install.at("clip/.quorrel-verified-clip")));
+    EXPECT_FALSE(store.isInstalled("clip"));
+}
+
 TEST(ModelInstall, RefusesAComponentWhosePathsLeaveItsFolder) {
     TestHttpServer server({Reply{.body = "x"}});
     ModelManifest manifest;
