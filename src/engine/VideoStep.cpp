@@ -103,16 +103,11 @@ std::optional<RgbaImage> analyzeVideo(SortEnginePending& pending,
         }
     }
 
-    // The middle frame is embedded once, under its own step, for the classifier's words and the
-    // custom folders both; a hung image encoder thus switches off "clip", not "vision".
-    const bool wordsFromFrame = !described && hints.transcript.empty() && !watch.isOff("vision");
+    // The middle frame is embedded at most once. The built-in classifier's embedding is part of
+    // its "vision" step (a hung image encoder there switches off "vision", as any hung
+    // classifier would); the custom folders embed under "clip" only when "vision" did not.
     std::optional<ClipMatcher::Vector> embedding;
-    if (frame && analysers.hasClip() && (wordsFromFrame || !customFolders.empty()) &&
-        !watch.isOff("clip")) {
-        watch.beginStep(id, "clip");
-        embedding = analysers.embedding(*frame);
-    }
-
+    bool embedded = false;
     if (described) {
         type = videoTypeFromRawValue(described->category).value_or(type);
         file.words = described->words;
@@ -125,6 +120,10 @@ std::optional<RgbaImage> analyzeVideo(SortEnginePending& pending,
             if (words.size() > maxTranscriptWords)
                 words.resize(maxTranscriptWords);
         } else if (frame && !watch.isOff("vision")) {
+            if (analysers.hasClip()) {
+                embedding = analysers.embedding(*frame);
+                embedded = true;
+            }
             try {
                 words = VisionRules::visionWords(
                     analysers.classify(*frame, embedding ? &*embedding : nullptr));
@@ -143,12 +142,19 @@ std::optional<RgbaImage> analyzeVideo(SortEnginePending& pending,
     file.category = Category::video(type);
 
     // CLIP never gives a video a theme, only a custom folder; the label keeps the video type.
-    if (!customFolders.empty() && embedding) {
-        try {
-            if (std::optional<std::string> name = analysers.bestFolder(*embedding, customFolders))
-                file.category = Category::custom(std::move(*name));
-        } catch (const std::exception&) {
-            // The video type stays.
+    if (!customFolders.empty() && frame && analysers.hasClip() && !watch.isOff("clip")) {
+        if (!embedded) {
+            watch.beginStep(id, "clip");
+            embedding = analysers.embedding(*frame);
+        }
+        if (embedding) {
+            try {
+                if (std::optional<std::string> name =
+                        analysers.bestFolder(*embedding, customFolders))
+                    file.category = Category::custom(std::move(*name));
+            } catch (const std::exception&) {
+                // The video type stays.
+            }
         }
     }
 

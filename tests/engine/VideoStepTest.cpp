@@ -237,22 +237,31 @@ TEST(VideoStep, SoundStepAndStages) {
     }
 }
 
-// The frame is embedded once, under "clip": a hung image encoder switches "clip" off, and the
-// classifier on that frame reuses the vector.
-TEST(VideoStep, ClipEmbedsTheFrameUnderItsOwnStep) {
+// The frame is embedded at most once. The classifier's embedding belongs to "vision", so a hung
+// image encoder there switches off "vision" and never "clip"; custom folders reuse that vector,
+// and embed under "clip" themselves only when "vision" did not run.
+TEST(VideoStep, TheClassifierEmbedsUnderVisionAndFoldersUnderClip) {
+    const std::optional<std::string> runs = "Runs";
+    const Category broll = Category::video(VideoType::broll);
     struct Case {
         const char* what;
         std::vector<std::string> folders;
-        std::optional<std::string> folder;
-        bool clipOff;
+        std::optional<std::string> folder; // bestFolder's answer
+        std::string off;                   // a step switched off before the clip, or ""
         Category expected;
+        std::string embeddedIn; // the step the one embedding ran in, or ""
+        bool folderAsked;
     };
+    // clang-format off
     const std::vector<Case> cases{
-        {"frame matches a folder", {"Runs", "Cooking"}, "Runs", false, Category::custom("Runs")},
-        {"no folder passes", {"Runs"}, std::nullopt, false, Category::video(VideoType::broll)},
-        {"clip off: tested, not begun", {"Runs"}, "Runs", true, Category::video(VideoType::broll)},
-        {"no folders: never a theme", {}, "Runs", false, Category::video(VideoType::broll)},
+        {"frame matches a folder",      {"Runs", "Cooking"}, runs, "", Category::custom("Runs"), "vision", true},
+        {"no folder passes",            {"Runs"}, std::nullopt,    "", broll, "vision", true},
+        {"no folders: never a theme",   {}, runs,                  "", broll, "vision", false},
+        {"clip off: classifier embeds", {"Runs"}, runs,        "clip", broll, "vision", false},
+        {"vision off: folders embed",   {"Runs"}, runs,      "vision", Category::custom("Runs"), "clip", true},
+        {"vision off, no folders",      {}, runs,            "vision", broll, "", false},
     };
+    // clang-format on
     for (const Case& c : cases) {
         StepFakes fakes;
         fakes.withClip = true;
@@ -260,32 +269,34 @@ TEST(VideoStep, ClipEmbedsTheFrameUnderItsOwnStep) {
         fakes.facts.hasAudio = false;
         fakes.folder = c.folder;
         fakes.observations = {{"running", 0.7f}};
-        if (c.clipOff)
-            fakes.watch.switchOff("clip");
+        if (!c.off.empty())
+            fakes.watch.switchOff(c.off);
         const Outcome out = run(fakes, c.folders);
         const SortedFile& file = out.pending.file;
         EXPECT_EQ(file.category, c.expected) << c.what;
         ASSERT_TRUE(file.label);
         EXPECT_EQ(file.label->category, "B-roll") << c.what;
-        EXPECT_EQ(file.words, Words{"running"}) << c.what;
+        const bool classified = c.off != "vision";
+        EXPECT_EQ(file.words, classified ? Words{"running"} : Words{}) << c.what;
         EXPECT_FALSE(fakes.called("bestTheme")) << c.what;
-        EXPECT_EQ(fakes.called("bestFolder"), !c.clipOff && !c.folders.empty()) << c.what;
-        ASSERT_EQ(fakes.classifiedWith.size(), 1u) << c.what;
-        EXPECT_EQ(fakes.classifiedWith[0] != nullptr, !c.clipOff) << c.what;
-        if (!c.clipOff) {
+        EXPECT_EQ(fakes.called("bestFolder"), c.folderAsked) << c.what;
+        ASSERT_EQ(fakes.classifiedWith.size(), classified ? 1u : 0u) << c.what;
+        if (classified)
+            EXPECT_NE(fakes.classifiedWith[0], nullptr) << c.what;
+        if (!c.embeddedIn.empty()) {
             EXPECT_EQ(fakes.embeddedWidths, std::vector<int>{200}) << c.what;
-            EXPECT_TRUE(std::find(fakes.calls.begin(), fakes.calls.end(), "embed@clip") !=
-                        fakes.calls.end())
+            EXPECT_EQ(std::count(fakes.calls.begin(), fakes.calls.end(), "embed@" + c.embeddedIn),
+                      1)
                 << c.what;
         } else {
             EXPECT_FALSE(fakes.called("embed")) << c.what;
         }
         const Steps steps = fakes.stepCounts();
-        EXPECT_EQ(steps.contains("clip"), !c.clipOff) << c.what;
+        EXPECT_EQ(steps.contains("clip"), c.embeddedIn == "clip") << c.what;
         EXPECT_EQ(steps.at("vision"), 1) << c.what;
     }
     {
-        // A failed embedding leaves the video type in place.
+        // A failed embedding leaves the video type in place and is not tried again for folders.
         StepFakes fakes;
         fakes.withClip = true;
         fakes.embedFails = true;
@@ -294,17 +305,7 @@ TEST(VideoStep, ClipEmbedsTheFrameUnderItsOwnStep) {
         const Outcome out = run(fakes, {"Runs"});
         EXPECT_EQ(out.pending.file.category, Category::video(VideoType::broll));
         EXPECT_FALSE(fakes.called("bestFolder"));
-    }
-    {
-        // "vision" off and no folders: the frame is not embedded at all.
-        StepFakes fakes;
-        fakes.withClip = true;
-        fakes.facts = threeFrames();
-        fakes.watch.switchOff("vision");
-        const Outcome out = run(fakes);
-        EXPECT_FALSE(fakes.called("embed"));
-        EXPECT_FALSE(fakes.called("classify"));
-        EXPECT_TRUE(out.pending.file.words.empty());
+        EXPECT_EQ(fakes.embeddedWidths.size(), 1u);
     }
 }
 
