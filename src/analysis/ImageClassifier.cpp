@@ -3,6 +3,7 @@
 #include "analysis/VideoVision.h"
 #include "catalogue/Diag.h"
 #include "catalogue/Json.h"
+#include "catalogue/LogFormat.h"
 #include "platform/CorruptFileError.h"
 #include "platform/files/Resources.h"
 #include "platform/vision/TextRecognizer.h"
@@ -269,9 +270,8 @@ ImageClassifier::make(std::shared_ptr<const ClipMatcher> clip) {
     }
     const auto start = std::chrono::steady_clock::now();
     const bool ready = classifier->prepare();
-    char seconds[32];
-    std::snprintf(seconds, sizeof seconds, "%.1f",
-                  std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    const std::string seconds = LogFormat::fixed(
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 1);
     Diag::log(ready ? "models: " + std::to_string(classifier->m_labels.size()) +
                           " classifier labels embedded in " + seconds + " s"
                     : std::string("models: classifier labels could not be embedded · faces and "

@@ -1,5 +1,7 @@
 #include "platform/documents/OleStorage.h"
 
+#include "platform/GlibLog.h"
+
 #include <cstring>
 #include <fstream>
 #include <memory>
@@ -29,7 +31,10 @@ template <class T> using Ref = std::unique_ptr<T, Unref>;
 
 Ref<GsfInfile> openStorage(const std::filesystem::path& file) {
     static std::once_flag once;
-    std::call_once(once, [] { gsf_init(); }); // never shut down
+    std::call_once(once, [] {
+        GlibLog::route(); // libgsf warns through GLib
+        gsf_init();       // never shut down
+    });
     GError* error = nullptr;
     Ref<GsfInput> input(gsf_input_stdio_new(file.c_str(), &error));
     if (error)

@@ -1,5 +1,7 @@
 #include "platform/documents/PdfReader.h"
 
+#include "platform/LibraryLog.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -16,7 +18,10 @@ namespace quorrel::PdfReader {
 
 namespace {
 
-void silent(const std::string&, void*) {}
+// poppler's complaints about a damaged file go to the library log, not standard error.
+void toLibraryLog(const std::string& message, void*) {
+    LibraryLog::write("poppler: " + message);
+}
 
 std::optional<std::string> utf8(const poppler::ustring& text) {
     if (text.empty())
@@ -35,10 +40,10 @@ std::mutex& popplerLock() {
     return *lock;
 }
 
-// Opens the document with poppler's messages silenced; the caller holds the lock.
+// Opens the document, poppler's messages going to the library log; the caller holds the lock.
 std::unique_ptr<poppler::document> open(const std::filesystem::path& file) {
     static std::once_flag once;
-    std::call_once(once, [] { poppler::set_debug_error_function(silent, nullptr); });
+    std::call_once(once, [] { poppler::set_debug_error_function(toLibraryLog, nullptr); });
     std::unique_ptr<poppler::document> document(poppler::document::load_from_file(file.string()));
     if (!document || document->is_locked())
         return nullptr;

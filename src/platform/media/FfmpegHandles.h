@@ -46,18 +46,15 @@ using Frame = std::unique_ptr<AVFrame, FrameFree>;
 using Resampler = std::unique_ptr<SwrContext, ResamplerFree>;
 using Scaler = std::unique_ptr<SwsContext, ScalerFree>;
 
-// Silences the library's log for the whole process; safe to call from any thread, any number of
-// times.
-inline void quietLog() {
-    static std::once_flag once;
-    std::call_once(once, [] { av_log_set_level(AV_LOG_QUIET); });
-}
+// Sends the library's warnings and errors to the library log instead of standard error, for the
+// whole process; safe to call from any thread, any number of times.
+void routeLog();
 
 // Opens a media file for demuxing; null when FFmpeg cannot open it. `context`, when given, is a
 // context from avformat_alloc_context() prepared by the caller (an interrupt callback, say); it
 // is consumed either way (avformat_open_input frees it on failure).
 inline Format openInput(const std::filesystem::path& file, AVFormatContext* context = nullptr) {
-    quietLog();
+    routeLog();
     if (avformat_open_input(&context, file.c_str(), nullptr, nullptr) < 0)
         return nullptr;
     return Format(context);

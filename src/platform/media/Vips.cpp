@@ -1,5 +1,7 @@
 #include "platform/media/Vips.h"
 
+#include "platform/GlibLog.h"
+
 #include <cstring>
 #include <mutex>
 
@@ -11,6 +13,7 @@ bool start() {
     static std::once_flag once;
     static bool started = false;
     std::call_once(once, [] {
+        GlibLog::route(); // libvips warns through GLib
         started = VIPS_INIT("quorrel") == 0;
         if (started) {
             // Each thumbnail is opened once; the operation cache would only keep decoded

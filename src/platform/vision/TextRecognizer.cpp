@@ -1,15 +1,23 @@
 #include "platform/vision/TextRecognizer.h"
 
+#include "platform/LibraryLog.h"
 #include "platform/system/Processors.h"
 #include "platform/vision/EnginePool.h"
 
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <mutex>
+#include <string>
+#include <thread>
 
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <leptonica/allheaders.h>
 #include <tesseract/baseapi.h>
 #include <tesseract/resultiterator.h>
+#include <unistd.h>
 
 namespace quorrel::TextRecognizer {
 
@@ -31,6 +39,52 @@ void limitOpenMpToThisThread() {
         setThreads(1);
 }
 
+void leptonicaToLibraryLog(const char* message) {
+    std::string line = message ? message : "";
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
+        line.pop_back();
+    if (!line.empty())
+        LibraryLog::write("leptonica: " + line);
+}
+
+// Passes each line read from `fd` to the library log until the pipe closes (never, in practice).
+void forwardLines(int fd) {
+    std::string pending;
+    char buffer[4096];
+    for (;;) {
+        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            break;
+        pending.append(buffer, static_cast<std::size_t>(got));
+        std::size_t start = 0;
+        for (std::size_t end; (end = pending.find('\n', start)) != std::string::npos;
+             start = end + 1)
+            if (end > start)
+                LibraryLog::write("tesseract: " + pending.substr(start, end - start));
+        pending.erase(0, start);
+    }
+    ::close(fd);
+}
+
+// Tesseract prints through one process-wide debug file named by a parameter (standard error
+// when it has none, or when the file cannot be opened). It is pointed at a pipe whose other end
+// a reader thread, alive for the rest of the process, forwards to the library log line by line.
+// Leptonica, which reads Tesseract's pictures, takes a handler instead. Set up once, before the
+// first engine starts.
+const std::string& messageFile() {
+    static const std::string path = [] {
+        leptSetStderrHandler(&leptonicaToLibraryLog);
+        int ends[2];
+        if (::access("/proc/self/fd", F_OK) != 0 || ::pipe2(ends, O_CLOEXEC) != 0)
+            return std::string("/dev/null");
+        std::thread([fd = ends[0]] { forwardLines(fd); }).detach();
+        return "/proc/self/fd/" + std::to_string(ends[1]);
+    }();
+    return path;
+}
+
 // Tesseract keeps some parameters process-wide (the debug file among them) and writes them while
 // an engine starts, so engines start and end one at a time. Never destroyed: engines of
 // threads that end after main still take it.
@@ -50,8 +104,9 @@ struct Engine {
         limitOpenMpToThisThread();
         std::lock_guard guard(engineLifeLock());
         // Without the word lists the LSTM decoder reports what it read, uncorrected.
-        std::vector<std::string> names = {"load_system_dawg", "load_freq_dawg"};
-        std::vector<std::string> values = {"0", "0"};
+        // Its messages go to the library log from the start, Init's own included.
+        std::vector<std::string> names = {"load_system_dawg", "load_freq_dawg", "debug_file"};
+        std::vector<std::string> values = {"0", "0", messageFile()};
         ready = api.Init(nullptr, "eng", tesseract::OEM_LSTM_ONLY, nullptr, 0, &names, &values,
                          false) == 0;
         if (ready) {
@@ -60,9 +115,6 @@ struct Engine {
             static const int dropAtExit = std::atexit([] { engines().dropIdle(); });
             (void)dropAtExit;
             api.SetPageSegMode(tesseract::PSM_AUTO);
-            // Process-wide: set once, by the first engine, before any engine recognises.
-            static bool quiet = api.SetVariable("debug_file", "/dev/null");
-            (void)quiet;
         }
     }
     ~Engine() {
@@ -84,6 +136,11 @@ struct TextDelete {
     void operator()(char* text) const { delete[] text; }
 };
 
+// Tesseract's debug file is buffered: what it said reaches the log after each recognition.
+struct FlushMessages {
+    ~FlushMessages() { std::fflush(nullptr); }
+};
+
 } // namespace
 
 std::vector<Line> recognizeLines(const RgbaImage& image) {
@@ -96,6 +153,7 @@ std::vector<Line> recognizeLines(const RgbaImage& image) {
     Engine& tess = *loan;
     if (!tess.ready)
         return lines;
+    const FlushMessages flush;
     // Tesseract reads the bytes as packed RGBA rows; alpha is ignored.
     tess.api.SetImage(image.pixels.data(), image.width, image.height, 4, image.width * 4);
     tess.api.SetSourceResolution(70); // what Tesseract assumes for an image without a resolution
