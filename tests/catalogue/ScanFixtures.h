@@ -4,6 +4,7 @@
 // any size (sparse when large), and minimal JPEG, PNG and HEIC files with chosen metadata.
 
 #include "support/Files.h"
+#include "support/ImageHeaders.h"
 #include "support/TempDir.h"
 
 #include <cstdint>
@@ -92,15 +93,7 @@ inline std::string jpeg(int width, int height, const Tags& tags = {}) {
     return out;
 }
 
-inline std::uint32_t crc32(const std::string& bytes) {
-    std::uint32_t crc = 0xffffffffu;
-    for (unsigned char b : bytes) {
-        crc ^= b;
-        for (int k = 0; k < 8; ++k)
-            crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
-    }
-    return ~crc;
-}
+using fixtures::crc32;
 
 inline std::string pngChunk(const std::string& type, const std::string& data) {
     return bigEndian(static_cast<std::uint32_t>(data.size()), 4) + type + data +

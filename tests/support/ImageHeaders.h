@@ -26,6 +26,7 @@ inline void put32be(Bytes& out, std::uint32_t value) {
         out += static_cast<char>((value >> shift) & 0xff);
 }
 
+// The CRC-32 of PNG chunks and zip entries.
 inline std::uint32_t crc32(const Bytes& bytes) {
     std::uint32_t crc = 0xffffffffu;
     for (unsigned char byte : bytes) {
