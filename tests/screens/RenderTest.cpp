@@ -123,3 +123,23 @@ TEST(Render, SettingsViewShowsTheDefaultPlaceWithoutDefaultButton) {
 
 } // namespace
 } // namespace quorrel
+
+namespace quorrel {
+namespace {
+
+TEST(Render, SettingsAndStartCardShowOneAnimationStyle) {
+    Stage stage(true);
+    QQuickItem* root = stage.show("Row { SettingsView {}\n StartCard {} }", {960, 760});
+    ASSERT_TRUE(root);
+    auto* closeUp = stage.find<QObject>("styleCloseUp");
+    auto* segment = stage.find<QObject>("style-closeUp");
+    ASSERT_TRUE(closeUp && segment);
+    EXPECT_FALSE(segment->property("chosen").toBool());
+    QMetaObject::invokeMethod(closeUp, "toggle");
+    QMetaObject::invokeMethod(closeUp, "toggled");
+    EXPECT_TRUE(segment->property("chosen").toBool());
+    EXPECT_EQ(QSettings("Quorrel", "Quorrel").value("animationStyle").toString(), "closeUp");
+}
+
+} // namespace
+} // namespace quorrel

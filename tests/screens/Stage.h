@@ -81,8 +81,10 @@ public:
         return image;
     }
 
+    // The item of that object name, searched through the item tree (controls put their
+    // content in items of their own).
     template <class T = QQuickItem> T* find(const char* name) {
-        return m_root ? m_root->findChild<T*>(name) : nullptr;
+        return m_root ? qobject_cast<T*>(findIn(m_root.get(), QString::fromLatin1(name))) : nullptr;
     }
 
     // The pixel under a point of an item, in its own coordinates.
@@ -92,6 +94,15 @@ public:
     }
 
 private:
+    static QQuickItem* findIn(QQuickItem* item, const QString& name) {
+        if (item->objectName() == name)
+            return item;
+        for (QQuickItem* child : item->childItems())
+            if (QQuickItem* found = findIn(child, name))
+                return found;
+        return nullptr;
+    }
+
     QTemporaryDir m_dir;
     std::string m_home;
     test::FakeServices m_fakes;
