@@ -15,7 +15,9 @@
 #include <QSGTexture>
 #include <QSGTransformNode>
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <vector>
 
 namespace quorrel {
@@ -86,12 +88,38 @@ T& take(std::vector<T>& pool, std::size_t i, QQuickWindow* window, QSGNode* pare
     return pool[i];
 }
 
+// The sheen crosses the blob in this many steps, each drawn once with the blob's circle as its
+// mask: the band at step i is centred at (-1.6 + 3.2 i / (n - 1)) radii from the blob's centre.
+constexpr int sheenFrames = 40;
+
+QImage sheenImage(int step) {
+    const int side = 64 * markScale;
+    const double radius = side / 2.0;
+    QImage image = blank(side);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    QPainterPath circle;
+    circle.addEllipse(QRectF(0, 0, side, side));
+    p.setClipPath(circle);
+    const double centre = radius + radius * (-1.6 + 3.2 * step / (sheenFrames - 1));
+    QLinearGradient gradient(centre - radius / 2, 0, centre + radius / 2, 0);
+    gradient.setColorAt(0, Qt::transparent);
+    gradient.setColorAt(0.25, withAlpha(Palette::pinkLight, 0.55));
+    gradient.setColorAt(0.5, withAlpha(Qt::white, 0.5));
+    gradient.setColorAt(0.75, withAlpha(Palette::pinkLight, 0.55));
+    gradient.setColorAt(1, Qt::transparent);
+    p.fillRect(QRectF(centre - radius / 2, 0, radius, side), gradient);
+    p.end();
+    return image;
+}
+
 } // namespace
 
 // The root of the canvas's nodes, with its pools and its textures. Lives on the render thread.
 struct TileCanvas::Nodes : QSGNode {
-    std::array<QSGTexture*, 8> marks{};
+    std::array<QSGTexture*, 7> marks{};
     std::array<QSGTexture*, 8> confettiColours{};
+    std::array<QSGTexture*, sheenFrames> sheens{};
     std::unordered_map<const TileImage*, std::pair<TileImageRef, QSGTexture*>> pictures;
     std::uint64_t generation = 0;
 
@@ -111,7 +139,7 @@ struct TileCanvas::Nodes : QSGNode {
         appendChildNode(back);
         appendChildNode(middle);
         appendChildNode(front);
-        for (int i = 0; i < 8; ++i)
+        for (int i = 0; i < 7; ++i)
             marks[i] = window->createTextureFromImage(markImage(static_cast<Mark>(i)));
         for (int i = 0; i < 8; ++i) {
             QImage image(8 * markScale, 4 * markScale, QImage::Format_ARGB32_Premultiplied);
@@ -125,6 +153,8 @@ struct TileCanvas::Nodes : QSGNode {
             p.end();
             confettiColours[i] = window->createTextureFromImage(image);
         }
+        for (int i = 0; i < sheenFrames; ++i)
+            sheens[i] = window->createTextureFromImage(sheenImage(i));
         blobShadow.make(window, back);
         sheen.make(window, front);
     }
@@ -132,6 +162,8 @@ struct TileCanvas::Nodes : QSGNode {
         for (auto* texture : marks)
             delete texture;
         for (auto* texture : confettiColours)
+            delete texture;
+        for (auto* texture : sheens)
             delete texture;
         for (auto& [key, entry] : pictures)
             delete entry.second;
@@ -228,16 +260,6 @@ QImage TileCanvas::markImage(Mark mark) {
         p.setPen(Qt::NoPen);
         p.setBrush(gradient);
         p.drawEllipse(all);
-        break;
-    }
-    case Mark::sheen: {
-        QLinearGradient gradient(0, 0, side, 0);
-        gradient.setColorAt(0, Qt::transparent);
-        gradient.setColorAt(0.25, withAlpha(Palette::pinkLight, 0.55));
-        gradient.setColorAt(0.5, withAlpha(Qt::white, 0.5));
-        gradient.setColorAt(0.75, withAlpha(Palette::pinkLight, 0.55));
-        gradient.setColorAt(1, Qt::transparent);
-        p.fillRect(all, gradient);
         break;
     }
     }
@@ -349,17 +371,16 @@ QSGNode* TileCanvas::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
     for (; ring < nodes->rings.size(); ++ring)
         nodes->rings[ring].hide();
 
-    // The sheen over the blob at the first launch, clipped to the blob's square.
+    // The sheen over the blob at the first launch, masked by the blob's circle.
     if (frame.sheen) {
         const auto& sh = *frame.sheen;
-        const double left = std::max(sh.x - sh.radius / 2, sh.center.x - sh.radius);
-        const double right = std::min(sh.x + sh.radius / 2, sh.center.x + sh.radius);
-        if (right > left)
-            nodes->sheen.show(marks[static_cast<int>(Mark::sheen)],
-                              QRectF(left, sh.center.y - sh.radius, right - left, 2 * sh.radius),
-                              1);
-        else
-            nodes->sheen.hide();
+        const double progress = (sh.x - (sh.center.x - 1.6 * sh.radius)) / (3.2 * sh.radius);
+        const int step = std::clamp(static_cast<int>(std::lround(progress * (sheenFrames - 1))), 0,
+                                    sheenFrames - 1);
+        nodes->sheen.show(
+            nodes->sheens[step],
+            QRectF(sh.center.x - sh.radius, sh.center.y - sh.radius, 2 * sh.radius, 2 * sh.radius),
+            1);
     } else {
         nodes->sheen.hide();
     }

@@ -32,8 +32,8 @@ public:
     void setFrameSource(QObject* source);
 
     // The shared mark pictures, drawn once: a rounded square, a filled rounded square with its
-    // outline, a ring, a dot, the sparkle, the blob's soft shadow.
-    enum class Mark { shadow, glow, ring, dotPink, dotLilac, sparkle, blobShadow, sheen };
+    // outline, a ring, two dots, the sparkle, the blob's soft shadow.
+    enum class Mark { shadow, glow, ring, dotPink, dotLilac, sparkle, blobShadow };
     static QImage markImage(Mark mark);
 
 signals:
