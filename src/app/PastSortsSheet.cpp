@@ -2,6 +2,7 @@
 
 #include "app/DisplayPath.h"
 #include "platform/text/DateText.h"
+#include "scene/SceneCount.h"
 
 namespace quorrel::PastSortsSheet {
 
@@ -35,7 +36,7 @@ QString title(const SortRun& run) {
 }
 
 QString count(qint64 n, const QLocale& locale) {
-    return locale.toString(n).replace(QChar(0x202F), QChar(0x00A0));
+    return SceneCount::text(n, locale);
 }
 
 QString detail(const SortRun& run, const QLocale& locale) {

@@ -2,11 +2,14 @@
 
 #include "app/AppModel.h"
 #include "app/Preferences.h"
+#include "scene/CardBeatLevels.h"
+#include "scene/EndLineTyping.h"
 #include "scene/FrameProbe.h"
 #include "scene/SceneStyle.h"
 #include "scene/TileImage.h"
 #include "scene/TilePictures.h"
 
+#include <QDateTime>
 #include <QQuickWindow>
 
 #include <cmath>
@@ -60,6 +63,18 @@ namespace {
 
 QString keyOf(const std::optional<Category>& category) {
     return category ? QString::fromStdString(category->key()) : QString();
+}
+
+// The card's title: its folder's name, with the music card's sounds and the duplicates' fate.
+QString cardTitle(const Category& card) {
+    switch (card.which()) {
+    case Category::Case::music:
+        return QStringLiteral("Music & sounds");
+    case Category::Case::duplicates:
+        return QStringLiteral("Duplicates → set aside");
+    default:
+        return QString::fromStdString(card.folderName());
+    }
 }
 
 QVariantList times(const std::vector<double>& values) {
@@ -183,6 +198,10 @@ void SceneController::onFrame() {
     m_layout = m_logic->frame(size, now);
     m_frameTime = now;
     ++m_frame;
+    if (const int cards = static_cast<int>(m_engine->cards().size()); cards != m_cardCount) {
+        m_cardCount = cards;
+        emit cardCountChanged();
+    }
     emit frameAdvanced();
     const auto hoverBefore = m_logic->hoveredCard;
     m_logic->tick(m_scene->clock().now());
@@ -285,6 +304,73 @@ QVariantList SceneController::cards() const {
         list.append(map);
     }
     return list;
+}
+
+QVariantMap SceneController::card(int index) const {
+    const auto& cards = m_engine->cards();
+    if (index < 0 || index >= static_cast<int>(cards.size()))
+        return {};
+    const Category& card = cards[static_cast<std::size_t>(index)];
+    QVariantMap map;
+    map["key"] = QString::fromStdString(card.key());
+    map["title"] = cardTitle(card);
+    auto rect = m_layout.cards.find(card);
+    const bool placed = rect != m_layout.cards.end();
+    map["x"] = placed ? rect->second.x : 0.0;
+    map["y"] = placed ? rect->second.y : 0.0;
+    map["width"] = placed ? rect->second.width : 0.0;
+    map["height"] = placed ? rect->second.height : 0.0;
+    auto shown = m_engine->shown().find(card);
+    map["count"] = shown == m_engine->shown().end() ? 0 : shown->second;
+    const auto levels = CardBeatLevels::at(m_engine->beat(card), m_frameTime, reduceMotion());
+    map["glow"] = levels.glow;
+    map["wobble"] = levels.wobble;
+    map["flash"] = levels.flash;
+    map["plusN"] = levels.bubble ? levels.bubble->n : 0;
+    map["plusT"] = levels.bubble ? levels.bubble->t : 0.0;
+    map["doneAge"] = levels.doneAge ? *levels.doneAge : -1.0;
+    map["doneScale"] = levels.doneAge ? CardBeatLevels::doneMarkScale(*levels.doneAge) : 0.0;
+    return map;
+}
+
+bool SceneController::statusBusy() const {
+    return statusSentence().busy();
+}
+
+QString SceneController::statusText() const {
+    return statusSentence().text();
+}
+
+StatusSentence SceneController::statusSentence() const {
+    StatusSentence s;
+    s.phase = static_cast<StatusSentence::Phase>(m_model->phase());
+    s.stage = static_cast<StatusSentence::Stage>(m_engine->stage());
+    s.error = m_model->error();
+    s.slowNote = m_model->slowNote();
+    s.naming = m_model->hasNaming();
+    s.namingDone = m_model->namingDone();
+    s.namingTotal = m_model->namingTotal();
+    s.items = m_model->items()->count();
+    s.analyzed = m_model->analyzed()->count();
+    s.fileCount = m_model->fileCount();
+    if (const QDateTime since = m_model->preparingSince(); since.isValid())
+        s.preparingFor = since.msecsTo(QDateTime::currentDateTime()) / 1000.0;
+    return s;
+}
+
+QVariantMap SceneController::endLine(double t) const {
+    const auto typing =
+        EndLineTyping::lines(m_model->fileCount(), m_engine->plan().style == SceneStyle::bubble);
+    const auto shown = typing.at(t);
+    QVariantMap map;
+    map["line1"] = typing.line1.left(shown.k1);
+    const QString line2 = typing.line2.left(shown.k2);
+    map["word"] = line2.left(typing.wordLength);
+    map["line2"] = line2.mid(typing.wordLength);
+    map["caret1"] = shown.caret1;
+    map["caret2"] = shown.caret2;
+    map["caretOpacity"] = shown.caretOpacity;
+    return map;
 }
 
 QPointF SceneController::blobCenter() const {

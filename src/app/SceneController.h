@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/SceneViewLogic.h"
+#include "app/StatusSentence.h"
 #include "scene/SceneEngine.h"
 #include "scene/SceneEngineObject.h"
 #include "scene/SceneFrame.h"
@@ -48,6 +49,10 @@ class SceneController : public QQuickItem, public SceneFrame {
     Q_PROPERTY(QVariantList labels READ labels NOTIFY frameAdvanced)
     Q_PROPERTY(QVariantMap totals READ totals NOTIFY frameAdvanced)
     Q_PROPERTY(QString planStyle READ planStyle NOTIFY frameAdvanced)
+    // How many cards the scene shows; card(i) gives the frame's values of one of them.
+    Q_PROPERTY(int cardCount READ cardCount NOTIFY cardCountChanged)
+    // The status pill: whether its dot pulses (its sentence is statusText()).
+    Q_PROPERTY(bool statusBusy READ statusBusy NOTIFY frameAdvanced)
 public:
     explicit SceneController(QQuickItem* parent = nullptr);
     ~SceneController() override;
@@ -74,6 +79,19 @@ public:
     QVariantList labels() const;
     QVariantMap totals() const;
     QString planStyle() const;
+    int cardCount() const { return m_cardCount; }
+    bool statusBusy() const;
+
+    // One card of the frame: "key", "title", "x", "y", "width", "height", "count", the beat
+    // levels "glow", "wobble", "flash", the "+n" bubble "plusN" (0: none) and "plusT", "doneAge"
+    // (-1 while the card is not complete) and "doneScale".
+    Q_INVOKABLE QVariantMap card(int index) const;
+    // The status pill's sentence now.
+    Q_INVOKABLE QString statusText() const;
+    // The end line of this sort at `t` seconds of its own clock: "line1", "line2" (the shown
+    // characters), "word" (the coloured part of line 2 in the bubble style), "caret1", "caret2",
+    // "caretOpacity".
+    Q_INVOKABLE QVariantMap endLine(double t) const;
 
     const SceneEngine& engine() const override { return m_scene->engine(); }
     const SceneLayout& layout() const override { return m_layout; }
@@ -97,6 +115,7 @@ signals:
     void showListChanged();
     void focusChanged();
     void hoverChanged();
+    void cardCountChanged();
 
 protected:
     void itemChange(ItemChange change, const ItemChangeData& value) override;
@@ -104,6 +123,8 @@ protected:
 
 private:
     class State;
+
+    StatusSentence statusSentence() const;
 
     void connectModel();
     void onFrame();
@@ -121,6 +142,7 @@ private:
     int m_frame = 0;
     double m_frameTime = 0;
     int m_analyzedCount = 0;
+    int m_cardCount = 0;
 };
 
 } // namespace quorrel

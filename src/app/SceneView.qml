@@ -1,6 +1,7 @@
 // The sort scene: the idle drop screen, the running sort and the finished sort. The controller
 // owns the scene's model and runs its frames; the layers below draw from what it publishes.
 import QtQuick
+import Qt5Compat.GraphicalEffects
 import Quorrel.App
 import Quorrel.Kit
 import Quorrel.Scene
@@ -44,74 +45,205 @@ Item {
         }
     }
 
-    // The two captions under the blob.
-    Text {
-        text: "drop the whole shoot here"
-        font: Fonts.font("Fraunces", 18, 500, true)
-        color: KitPalette.accent
-        x: scene.blobCenter.x - width / 2
-        y: scene.blobCenter.y + scene.blobRadius + 26 - height / 2
-        opacity: scene.stage === "idle" ? 1 : 0
-        Behavior on opacity { NumberAnimation { duration: 180; easing.type: Easing.OutQuad } }
-    }
-    Text {
-        text: "a total mess"
-        font: Fonts.font("Fraunces", 15, 500, true)
-        color: KitPalette.inkFaint
-        x: scene.blobCenter.x - width / 2
-        y: scene.blobCenter.y + scene.blobRadius + 26 - height / 2
-        opacity: scene.stage === "collecting" ? 1 : 0
-        Behavior on opacity { NumberAnimation { duration: 300; easing.type: Easing.InOutQuad } }
-    }
-
-    // Every moving thing: blob, tiles, flights, landings, confetti. Over the cards, taking no
-    // pointer input.
-    TileCanvas {
-        id: tiles
-        objectName: "tileCanvas"
+    Backdrop {
         anchors.fill: parent
-        z: 10
-        frameSource: scene
+        targeted: scene.targeted
     }
 
-    // The start card of the idle scene.
-    Loader {
-        active: scene.stage === "idle"
-        source: "StartCard.qml"
-        x: 0.7 * view.width - (item ? item.width / 2 : 0)
-        y: 184 + (view.height - 184) / 2 - 10 - (item ? item.implicitHeight / 2 : 0)
-    }
+    // One frame of the scene, back to front; blurred at the end of a sort where the renderer
+    // can run the blur (Qt Quick's software renderer cannot: there the scene stays sharp).
+    Item {
+        id: content
+        objectName: "sceneContent"
+        anchors.fill: parent
 
-    // The cards of the frame, each at its place in the layout.
-    Repeater {
-        model: scene.cards
-        delegate: Rectangle {
-            required property var modelData
-            x: modelData.x
-            y: modelData.y
-            width: modelData.width
-            height: modelData.height
-            radius: 14
-            color: "#FFFFFF"
-            border.color: "#E6E1EA"
-            Text {
-                x: 10
-                y: 8
-                text: modelData.title + "  " + modelData.count
-                font.pixelSize: 13
-                color: "#2B2233"
+        readonly property bool canBlur: GraphicsInfo.api !== GraphicsInfo.Software
+        layer.enabled: canBlur && scene.endBlur > 0.05
+        layer.effect: FastBlur {
+            radius: 2 * scene.endBlur
+            transparentBorder: true
+        }
+
+        FaintLogo {
+            readonly property bool bubble: scene.planStyle === "bubble"
+            readonly property real side: scene.blobRadius * (bubble ? 1.9 : 1.75)
+            x: scene.blobCenter.x - side / 2
+            y: scene.blobCenter.y - side / 2
+            width: side
+            height: side
+            opacity: bubble ? 0.8 : scene.stage === "idle" ? 1
+                   : (scene.stage === "collecting" || scene.stage === "sorting") ? 0.6 : 0
+            visible: opacity > 0
+            Behavior on opacity {
+                enabled: scene.planStyle !== "bubble"
+                NumberAnimation { duration: 500; easing.type: Easing.InOutQuad }
             }
-            TapHandler { onTapped: scene.openCard(modelData.key) }
-            DropArea {
-                anchors.fill: parent
-                keys: ["text/plain"]
-                onDropped: function (drop) {
-                    if (drop.hasUrls || !drop.hasText)
-                        return
-                    if (scene.dropOnCard([drop.text], modelData.key))
-                        drop.accept(Qt.CopyAction)
+        }
+
+        // The two captions under the blob.
+        Text {
+            text: "drop the whole shoot here"
+            font: Fonts.font("Fraunces", 18, 500, true)
+            color: KitPalette.accent
+            x: scene.blobCenter.x - width / 2
+            y: scene.blobCenter.y + scene.blobRadius + 26 - height / 2
+            opacity: scene.stage === "idle" ? 1 : 0
+            Behavior on opacity { NumberAnimation { duration: 180; easing.type: Easing.OutQuad } }
+        }
+        Text {
+            text: "a total mess"
+            font: Fonts.font("Fraunces", 15, 500, true)
+            color: KitPalette.inkFaint
+            x: scene.blobCenter.x - width / 2
+            y: scene.blobCenter.y + scene.blobRadius + 26 - height / 2
+            opacity: scene.stage === "collecting" ? 1 : 0
+            Behavior on opacity { NumberAnimation { duration: 300; easing.type: Easing.InOutQuad } }
+        }
+
+        // The start card of the idle scene.
+        Loader {
+            active: scene.stage === "idle"
+            source: "StartCard.qml"
+            x: 0.7 * view.width - (item ? item.width / 2 : 0)
+            y: 184 + (view.height - 184) / 2 - 10 - (item ? item.implicitHeight / 2 : 0)
+        }
+
+        Header {
+            width: content.width
+            controller: scene
+        }
+        StatsBar {
+            objectName: "statsBar"
+            width: content.width - 48
+            x: 24
+            y: 128 - height / 2
+            totals: scene.totals
+        }
+        Repeater {
+            model: scene.labels
+            delegate: ColumnLabel {
+                required property var modelData
+                text: modelData.text
+                x: modelData.x - width / 2
+                y: modelData.y - height / 2
+            }
+        }
+
+        // The cards of the frame, each at its place in the layout, redrawn every frame.
+        Repeater {
+            id: cardViews
+            model: scene.cardCount
+            delegate: CardView {
+                required property int index
+                readonly property var frameCard: scene.frame, scene.card(index)
+                objectName: "card:" + frameCard.key
+                x: frameCard.x
+                y: frameCard.y
+                width: frameCard.width
+                height: frameCard.height
+                category: frameCard.key
+                title: frameCard.title
+                count: frameCard.count
+                glow: frameCard.glow
+                wobble: frameCard.wobble
+                flash: frameCard.flash
+                plusN: frameCard.plusN
+                plusT: frameCard.plusT
+                doneAge: frameCard.doneAge
+                doneScale: frameCard.doneScale
+                still: scene.reduceMotion
+                hovered: scene.hoveredKey === frameCard.key
+
+                TapHandler { onTapped: scene.openCard(parent.frameCard.key) }
+                DropArea {
+                    anchors.fill: parent
+                    keys: ["text/plain"]
+                    onDropped: function (drop) {
+                        if (drop.hasUrls || !drop.hasText)
+                            return
+                        if (scene.dropOnCard([drop.text], parent.frameCard.key))
+                            drop.accept(Qt.CopyAction)
+                    }
                 }
             }
+        }
+
+        // Every moving thing: blob, tiles, flights, landings, confetti. Over the cards, taking
+        // no pointer input.
+        TileCanvas {
+            id: tiles
+            objectName: "tileCanvas"
+            anchors.fill: parent
+            frameSource: scene
+        }
+
+        // After the sort, the name of the file under the pointer.
+        Item {
+            visible: scene.stage === "done" && scene.peekName !== ""
+            x: scene.peekCenter.x - width / 2
+            y: scene.peekCenter.y - height / 2
+            width: peekText.implicitWidth + 18
+            height: 22
+            Capsule {
+                anchors.fill: parent
+                anchors.margins: -margin
+                color: "white"
+                borderColor: KitPalette.pink
+                borderWidth: 1
+                shadowColor: Qt.rgba(KitPalette.shadow.r, KitPalette.shadow.g, KitPalette.shadow.b, 0.15)
+                shadowRadius: 6
+                shadowOffsetY: 2
+            }
+            Text {
+                id: peekText
+                anchors.centerIn: parent
+                text: scene.peekName
+                textFormat: Text.PlainText
+                font: Fonts.font("JetBrains Mono", 11, 500, false)
+                color: KitPalette.ink
+            }
+        }
+    }
+
+    // The typed sentence of the end, over the blurred scene.
+    Loader {
+        active: scene.showsEndLine
+        anchors.centerIn: parent
+        sourceComponent: EndLine {
+            start: scene.frameTime
+            now: scene.frameTime
+            delay: 1.15
+            bubble: scene.planStyle === "bubble"
+            lines: function (t) { return scene.endLine(t) }
+            Component.onCompleted: start = scene.frameTime
+        }
+    }
+
+    // The bar of the finished sort, sliding in from the bottom edge.
+    ResultBar {
+        id: resultBar
+        anchors.left: parent.left
+        anchors.right: parent.right
+        height: parent.height
+        controller: scene
+        readonly property bool shown: scene.stage === "done"
+        visible: opacity > 0
+        opacity: shown ? 1 : 0
+        y: shown ? 0 : 120
+        Behavior on opacity { NumberAnimation { duration: 500; easing.type: Easing.OutCubic } }
+        Behavior on y { NumberAnimation { duration: 500; easing.type: Easing.OutCubic } }
+    }
+
+    // The results browser over everything.
+    Loader {
+        anchors.fill: parent
+        active: scene.showList || item && item.opacity > 0
+        sourceComponent: ResultPanel {
+            controller: scene
+            opacity: scene.showList ? 1 : 0
+            scale: scene.showList ? 1 : 0.97
+            Behavior on opacity { NumberAnimation { duration: 400; easing.type: Easing.OutCubic } }
+            Behavior on scale { NumberAnimation { duration: 400; easing.type: Easing.OutCubic } }
         }
     }
 }

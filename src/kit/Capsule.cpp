@@ -116,19 +116,26 @@ qreal Capsule::margin() const {
 
 QImage Capsule::blurredCapsule(QSizeF size, double radius, double pad, const QColor& color,
                                qreal scale) {
-    const int width = std::max(1, int(std::ceil((size.width() + 2 * pad) * scale)));
-    const int height = std::max(1, int(std::ceil((size.height() + 2 * pad) * scale)));
-    QImage shape(width, height, QImage::Format_Alpha8);
-    shape.fill(0);
+    return blurredShape(capsulePath(QRectF(QPointF(pad, pad), size)),
+                        QSizeF(size.width() + 2 * pad, size.height() + 2 * pad), radius, color,
+                        scale);
+}
+
+QImage Capsule::blurredShape(const QPainterPath& shape, QSizeF canvas, double radius,
+                             const QColor& color, qreal scale) {
+    const int width = std::max(1, int(std::ceil(canvas.width() * scale)));
+    const int height = std::max(1, int(std::ceil(canvas.height() * scale)));
+    QImage mask(width, height, QImage::Format_Alpha8);
+    mask.fill(0);
     {
-        QPainter painter(&shape);
+        QPainter painter(&mask);
         painter.setRenderHint(QPainter::Antialiasing);
         painter.scale(scale, scale);
-        painter.fillPath(capsulePath(QRectF(QPointF(pad, pad), size)), Qt::black);
+        painter.fillPath(shape, Qt::black);
     }
     std::vector<float> alpha(std::size_t(width) * height);
     for (int y = 0; y < height; ++y) {
-        const uchar* row = shape.constScanLine(y);
+        const uchar* row = mask.constScanLine(y);
         for (int x = 0; x < width; ++x)
             alpha[std::size_t(y) * width + x] = row[x] / 255.0f;
     }

@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QImage>
+#include <QPainterPath>
 #include <QQuickPaintedItem>
 #include <QtQml/qqmlregistration.h>
 
@@ -52,6 +53,9 @@ public:
     // (three box blurs), on a transparent image larger by `pad` on every side.
     static QImage blurredCapsule(QSizeF size, double radius, double pad, const QColor& color,
                                  qreal scale);
+    // Any filled shape on a transparent canvas of `canvas` points, blurred the same way.
+    static QImage blurredShape(const QPainterPath& shape, QSizeF canvas, double radius,
+                               const QColor& color, qreal scale);
 
 signals:
     void appearanceChanged();

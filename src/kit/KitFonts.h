@@ -23,6 +23,13 @@ public:
                            bool opticalSize) const {
         return Fonts::font(family, size, weight, opticalSize);
     }
+    // The same with letter tracking in points (negative tightens).
+    Q_INVOKABLE QFont font(const QString& family, double size, double weight, bool opticalSize,
+                           double tracking) const {
+        QFont font = Fonts::font(family, size, weight, opticalSize);
+        font.setLetterSpacing(QFont::AbsoluteSpacing, tracking);
+        return font;
+    }
 };
 
 } // namespace quorrel

@@ -157,6 +157,11 @@ struct TileCanvas::Nodes : QSGNode {
             sheens[i] = window->createTextureFromImage(sheenImage(i));
         blobShadow.make(window, back);
         sheen.make(window, front);
+        // The software renderer cannot draw an image node without a texture, even unseen.
+        blobShadow.image->setTexture(marks[static_cast<int>(Mark::blobShadow)]);
+        sheen.image->setTexture(marks[static_cast<int>(Mark::sheen)]);
+        blobShadow.hide();
+        sheen.hide();
     }
     ~Nodes() override {
         for (auto* texture : marks)

@@ -1,0 +1,162 @@
+// One category card: a white rounded panel whose header row holds the folder icon (opening as
+// tiles approach), the title, the completion mark and the running count with its "+n" bubble.
+// The end wave makes it wobble and flash; hovered, it lifts. Every value comes from the scene
+// controller's frame (card levels computed in C++); the card keeps no state of its own.
+import QtQuick
+import Quorrel.Kit
+import Quorrel.Scene
+
+Item {
+    id: card
+
+    property string category: ""
+    property string title: ""
+    property int count: 0
+    property real glow: 0
+    property real wobble: 0
+    property real flash: 0
+    property int plusN: 0
+    property real plusT: 0
+    property real doneAge: -1
+    property real doneScale: 1
+    property bool still: false
+    property bool hovered: false
+
+    // 0 at rest, 1 lifted; springs toward the hover state unless motion is reduced.
+    property real lift: hovered ? 1 : 0
+    Behavior on lift {
+        enabled: !card.still
+        NumberAnimation { duration: 350; easing.type: Easing.OutBack; easing.overshoot: 1.2 }
+    }
+
+    transformOrigin: Item.Center
+    scale: 1 + wobble + 0.015 * lift
+    transform: Translate { y: -3 * card.lift }
+
+    // Shadows: the resting and the lifted one cross-fade with the lift; the pink glow of the
+    // end wave.
+    BorderImage {
+        readonly property real spread: SceneShadows.spread(10)
+        x: -spread
+        y: -spread + 4
+        width: card.width + 2 * spread
+        height: card.height + 2 * spread
+        border { left: b; right: b; top: b; bottom: b }
+        readonly property int b: Math.round(SceneShadows.border(20, 10))
+        source: SceneShadows.source(20, 10, Qt.rgba(KitPalette.shadow.r, KitPalette.shadow.g, KitPalette.shadow.b, 0.1))
+        opacity: 1 - card.lift
+        visible: opacity > 0
+    }
+    BorderImage {
+        readonly property real spread: SceneShadows.spread(16)
+        x: -spread
+        y: -spread + 8
+        width: card.width + 2 * spread
+        height: card.height + 2 * spread
+        border { left: b; right: b; top: b; bottom: b }
+        readonly property int b: Math.round(SceneShadows.border(20, 16))
+        source: card.lift > 0 ? SceneShadows.source(20, 16, Qt.rgba(KitPalette.shadow.r, KitPalette.shadow.g, KitPalette.shadow.b, 0.2)) : ""
+        opacity: Math.min(1, card.lift)
+        visible: card.lift > 0
+    }
+    BorderImage {
+        readonly property real spread: SceneShadows.spread(12)
+        x: -spread
+        y: -spread
+        width: card.width + 2 * spread
+        height: card.height + 2 * spread
+        border { left: b; right: b; top: b; bottom: b }
+        readonly property int b: Math.round(SceneShadows.border(20, 12))
+        source: card.flash > 0 ? SceneShadows.source(20, 12, Qt.rgba(KitPalette.pink.r, KitPalette.pink.g, KitPalette.pink.b, 0.6)) : ""
+        opacity: card.flash
+        visible: card.flash > 0
+    }
+
+    Rectangle {
+        id: body
+        anchors.fill: parent
+        radius: 20
+        color: KitPalette.card
+        border.color: KitPalette.line
+        border.width: 1
+    }
+    Rectangle {
+        anchors.fill: parent
+        radius: 20
+        color: "transparent"
+        border.color: KitPalette.pink
+        border.width: 2
+        opacity: card.flash
+        visible: card.flash > 0
+    }
+
+    Row {
+        id: header
+        x: 10
+        width: card.width - 20
+        height: 30
+        spacing: 6
+
+        FolderIcon {
+            anchors.verticalCenter: parent.verticalCenter
+            width: 17
+            height: 13
+            category: card.category
+            open: card.glow
+        }
+        Text {
+            id: titleText
+            objectName: "cardTitle"
+            anchors.verticalCenter: parent.verticalCenter
+            // What the icon, the spacer, the mark, the counter and the gaps leave.
+            width: Math.max(0, header.width - 17 - 4 - counter.implicitWidth
+                               - (mark.visible ? 14 + 4 * header.spacing : 3 * header.spacing))
+            text: card.title
+            font: Fonts.font("Inter Tight", 12.5, 600, false)
+            color: KitPalette.ink
+            elide: Text.ElideRight
+            maximumLineCount: 1
+        }
+        Item { width: 4; height: 1 }
+        DoneMark {
+            id: mark
+            anchors.verticalCenter: parent.verticalCenter
+            visible: card.doneAge >= 0
+            age: Math.max(0, card.doneAge)
+            markScale: card.doneScale
+        }
+        Item {
+            anchors.verticalCenter: parent.verticalCenter
+            width: counter.implicitWidth
+            height: counter.implicitHeight
+
+            Counter {
+                id: counter
+                objectName: "cardCounter"
+                value: card.count
+                font: Fonts.font("Inter Tight", 16, 700, false)
+                gap: 3.5
+                color: card.doneAge >= 0 ? KitPalette.accent : KitPalette.ink
+                animated: !card.still
+            }
+            // The "+n" bubble hangs to the left of the number, rising and fading.
+            Rectangle {
+                visible: card.plusN > 0 && !card.still
+                x: -4 - width
+                y: (counter.height - height) / 2 + 3 - 6 * card.plusT
+                width: plusText.implicitWidth + 10
+                height: plusText.implicitHeight + 2
+                radius: height / 2
+                color: Qt.rgba(1, 1, 1, 0.92)
+                opacity: 1 - card.plusT * card.plusT
+                Text {
+                    id: plusText
+                    anchors.centerIn: parent
+                    text: "+" + card.plusN
+                    font: Fonts.font("Inter Tight", 10.5, 700, false)
+                    color: KitPalette.accent
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,6 @@
+// The application's logo, scaled to fit.
+import QtQuick
+import Quorrel.Scene
+
+LogoImage {
+}

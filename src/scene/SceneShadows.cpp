@@ -1,0 +1,70 @@
+#include "scene/SceneShadows.h"
+
+#include "kit/Capsule.h"
+
+#include <QQmlEngine>
+#include <QQuickImageProvider>
+
+#include <cmath>
+
+namespace quorrel {
+
+namespace {
+
+constexpr const char* providerName = "quorrelshadow";
+
+double padFor(double blur) {
+    return std::ceil(3 * blur) + 1;
+}
+
+// The picture: a rounded rectangle whose straight sides are long enough for the blur to be
+// flat across the middle slice, blurred, on a transparent pad. Ids read
+// "radius/blur/#aarrggbb".
+class ShadowProvider : public QQuickImageProvider {
+public:
+    ShadowProvider() : QQuickImageProvider(QQuickImageProvider::Image) {}
+
+    QImage requestImage(const QString& id, QSize* size, const QSize&) override {
+        const QStringList parts = id.split(QLatin1Char('/'));
+        if (parts.size() != 3)
+            return {};
+        const double radius = parts[0].toDouble();
+        const double blur = parts[1].toDouble();
+        const QColor color = QColor::fromString(QLatin1Char('#') + parts[2]);
+        const double pad = padFor(blur);
+        const double side = 2 * radius + 6 * blur + 4;
+        QPainterPath shape;
+        shape.addRoundedRect(QRectF(pad, pad, side, side), radius, radius);
+        QImage image =
+            Capsule::blurredShape(shape, QSizeF(side + 2 * pad, side + 2 * pad), blur, color, 1.0);
+        if (size)
+            *size = image.size();
+        return image;
+    }
+};
+
+} // namespace
+
+void SceneShadows::registerWith(QQmlEngine* qml) {
+    if (qml && !qml->imageProvider(QString::fromLatin1(providerName)))
+        qml->addImageProvider(QString::fromLatin1(providerName), new ShadowProvider);
+}
+
+QUrl SceneShadows::source(double cornerRadius, double blur, const QColor& color) const {
+    registerWith(qmlEngine(this));
+    return QUrl(QStringLiteral("image://%1/%2/%3/%4")
+                    .arg(QString::fromLatin1(providerName))
+                    .arg(cornerRadius)
+                    .arg(blur)
+                    .arg(color.name(QColor::HexArgb).mid(1)));
+}
+
+double SceneShadows::border(double cornerRadius, double blur) const {
+    return padFor(blur) + cornerRadius + 3 * blur;
+}
+
+double SceneShadows::spread(double blur) const {
+    return padFor(blur);
+}
+
+} // namespace quorrel

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QColor>
+#include <QObject>
+#include <QUrl>
+#include <QtQml/qqmlregistration.h>
+
+class QQmlEngine;
+
+namespace quorrel {
+
+// Soft shadows for the scene's panels as pre-blurred nine-slice pictures: a rounded rectangle
+// of a corner radius blurred with a Gaussian of a deviation, made once per kind by the engine's
+// image provider and stretched by a BorderImage to any size. The first use registers the
+// provider "quorrelshadow" with the QML engine.
+class SceneShadows : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+public:
+    // Adds the provider to `qml` unless it has it.
+    static void registerWith(QQmlEngine* qml);
+
+    // The picture's address, and its nine-slice border (the same on every side) and the room
+    // the shadow spreads past the shape (the picture's transparent pad).
+    Q_INVOKABLE QUrl source(double cornerRadius, double blur, const QColor& color) const;
+    Q_INVOKABLE double border(double cornerRadius, double blur) const;
+    Q_INVOKABLE double spread(double blur) const;
+};
+
+} // namespace quorrel

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QObject>
+#include <QStringList>
+#include <QtQml/qqmlregistration.h>
+
+namespace quorrel {
+
+// The scene's number texts for QML, in the current locale.
+class SceneTexts : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+public:
+    using QObject::QObject;
+
+    Q_INVOKABLE QString count(qint64 n) const;
+    Q_INVOKABLE QStringList counterGroups(qint64 n) const;
+};
+
+} // namespace quorrel

@@ -1,0 +1,74 @@
+// The five running totals of a sort in equal columns on a white rounded panel.
+import QtQuick
+import Quorrel.Kit
+import Quorrel.Scene
+
+Item {
+    id: bar
+
+    // "files", "videos", "photos", "folders", "duplicates".
+    property var totals: ({})
+
+    readonly property var columns: [
+        { caption: "Total files", key: "files", dot: "transparent", accent: true },
+        { caption: "Videos", key: "videos", dot: Qt.rgba(0.6588235294117647, 0.5647058823529412, 0.9490196078431372, 1), accent: false },
+        { caption: "Photos", key: "photos", dot: KitPalette.pink, accent: false },
+        { caption: "Folders created", key: "folders", dot: "transparent", accent: false },
+        { caption: "Duplicates found", key: "duplicates", dot: "transparent", accent: false }
+    ]
+
+    implicitHeight: 12 + 14 + 4 + 34 + 12
+
+    BorderImage {
+        readonly property real spread: SceneShadows.spread(14)
+        readonly property int b: Math.round(SceneShadows.border(20, 14))
+        x: -spread
+        y: -spread + 5
+        width: bar.width + 2 * spread
+        height: bar.height + 2 * spread
+        border { left: b; right: b; top: b; bottom: b }
+        source: SceneShadows.source(20, 14, Qt.rgba(KitPalette.shadow.r, KitPalette.shadow.g, KitPalette.shadow.b, 0.1))
+    }
+    Rectangle {
+        anchors.fill: parent
+        radius: 20
+        color: KitPalette.card
+        border.color: KitPalette.line
+        border.width: 1
+    }
+    Row {
+        anchors.verticalCenter: parent.verticalCenter
+        Repeater {
+            model: bar.columns
+            delegate: Column {
+                required property var modelData
+                width: bar.width / 5
+                leftPadding: 16
+                spacing: 4
+                Row {
+                    spacing: 5
+                    Rectangle {
+                        visible: modelData.dot !== "transparent"
+                        anchors.verticalCenter: parent.verticalCenter
+                        width: 5
+                        height: 5
+                        radius: 2.5
+                        color: modelData.dot
+                    }
+                    Text {
+                        text: modelData.caption.toUpperCase()
+                        font: Fonts.font("Inter Tight", 9.5, 600, false, 0.8)
+                        color: KitPalette.inkFaint
+                    }
+                }
+                Counter {
+                    objectName: "stat:" + modelData.key
+                    value: bar.totals[modelData.key] || 0
+                    font: Fonts.font("Inter Tight", 27, 700, false, -0.8)
+                    gap: 6
+                    color: modelData.accent ? KitPalette.accent : KitPalette.ink
+                }
+            }
+        }
+    }
+}

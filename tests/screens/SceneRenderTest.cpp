@@ -1,0 +1,118 @@
+#include "kit/Palette.h"
+#include "screens/Stage.h"
+
+#include <QQuickItem>
+#include <gtest/gtest.h>
+
+// The scene's views rendered without a display and probed at points taken from their own
+// items; the pictures are left in the build folder (screens-*.png) for a look.
+namespace quorrel {
+namespace {
+
+// Whether some pixel inside the item's rectangle is close to `want`.
+bool anyNear(const QImage& image, const QQuickItem* item, QColor want, int tolerance = 24) {
+    for (int y = 0; y < int(item->height()); ++y)
+        for (int x = 0; x < int(item->width()); ++x)
+            if (near(Stage::at(image, item, {x + 0.5, y + 0.5}), want, tolerance))
+                return true;
+    return false;
+}
+
+// An item anywhere below `root` by name, through items made by repeaters too.
+QQuickItem* findItem(QQuickItem* root, const QString& name) {
+    if (!root)
+        return nullptr;
+    if (root->objectName() == name)
+        return root;
+    for (QQuickItem* child : root->childItems())
+        if (QQuickItem* found = findItem(child, name))
+            return found;
+    return nullptr;
+}
+
+TEST(SceneRender, IdleSceneShowsHeaderStatsAndBackdrop) {
+    Stage stage(true);
+    ASSERT_TRUE(stage.show("SceneView {}", {1280, 800}));
+    const QImage image = stage.grab("scene-idle");
+    auto* button = stage.find("mainButton");
+    auto* stats = stage.find("statsBar");
+    auto* status = stage.find("statusText");
+    ASSERT_TRUE(button && stats && status);
+    EXPECT_EQ(status->property("text").toString(), "Ready · everything stays on this computer");
+    // The stats bar spans the width less 24 on each side, centred at y 128, white inside.
+    EXPECT_DOUBLE_EQ(stats->width(), 1280 - 48);
+    EXPECT_NEAR(stats->mapToScene({0, stats->height() / 2}).y(), 128, 0.5);
+    EXPECT_TRUE(near(Stage::at(image, stats, {stats->width() / 2, 6}), Palette::card));
+    // Its first number, 0, is in the accent colour.
+    auto* files = findItem(stage.find("statsBar"), "stat:files");
+    ASSERT_TRUE(files);
+    EXPECT_TRUE(anyNear(image, files, Palette::accent));
+    // The main button is pink from the ink gradient; the backdrop's corner is near white.
+    const QColor pill = Stage::at(image, button, {6, button->height() / 2});
+    EXPECT_GT(pill.red(), 180);
+    EXPECT_LT(pill.green(), 170);
+    EXPECT_GT(image.pixelColor(4, 796).lightness(), 220);
+}
+
+TEST(SceneRender, CardShowsCountInAccentOnceDoneAndFlashesPink) {
+    Stage stage(true);
+    ASSERT_TRUE(stage.show("import Quorrel.Scene\n"
+                           "Rectangle { color: \"white\"\n"
+                           "  CardView { objectName: \"done\"; x: 40; y: 40; width: 220; "
+                           "height: 150; category: \"Screenshots\"; title: \"Screenshots\"; "
+                           "count: 1234; doneAge: 9; doneScale: 1; flash: 0.9 }\n"
+                           "  CardView { objectName: \"busy\"; x: 300; y: 40; width: 220; "
+                           "height: 150; category: \"Screenshots\"; title: \"Screenshots\"; "
+                           "count: 7 }\n"
+                           "  CardView { objectName: \"plus\"; x: 300; y: 200; width: 220; "
+                           "height: 60; category: \"Screenshots\"; title: \"Shots\"; "
+                           "count: 8; plusN: 3; plusT: 0.1 } }",
+                           {560, 300}));
+    const QImage image = stage.grab("scene-cards");
+    auto* done = stage.find("done");
+    auto* busy = stage.find("busy");
+    ASSERT_TRUE(done && busy);
+    auto* doneCounter = done->findChild<QQuickItem*>("cardCounter");
+    auto* busyCounter = busy->findChild<QQuickItem*>("cardCounter");
+    ASSERT_TRUE(doneCounter && busyCounter);
+    EXPECT_TRUE(anyNear(image, doneCounter, Palette::accent));
+    EXPECT_FALSE(anyNear(image, busyCounter, Palette::accent, 40));
+    EXPECT_TRUE(anyNear(image, busyCounter, Palette::ink));
+    // The counter sits at the right end of the 30-point header row.
+    const QPointF right = doneCounter->mapToItem(done, {doneCounter->width(), 0});
+    EXPECT_NEAR(right.x(), 220 - 10, 1.5);
+    // The flash strokes the edge pink; the resting card's edge is the line colour.
+    const QColor flashEdge = Stage::at(image, done, {110, 1});
+    EXPECT_GT(flashEdge.red() - flashEdge.green(), 40);
+    EXPECT_TRUE(near(Stage::at(image, busy, {110, 0.5}), Palette::line, 40));
+    // The "+3" bubble hangs left of the number, in the accent colour.
+    auto* plus = stage.find("plus");
+    ASSERT_TRUE(plus);
+    auto* plusCounter = plus->findChild<QQuickItem*>("cardCounter");
+    const QPointF left = plusCounter->mapToItem(plus, {0, 0});
+    bool bubble = false;
+    for (int x = int(left.x()) - 30; x < int(left.x()) - 4; ++x)
+        for (int y = 4; y < 26; ++y)
+            bubble =
+                bubble || near(Stage::at(image, plus, {x + 0.5, y + 0.5}), Palette::accent, 30);
+    EXPECT_TRUE(bubble);
+    // The inside of a card is white.
+    EXPECT_TRUE(near(Stage::at(image, busy, {110, 100}), Palette::card));
+}
+
+TEST(SceneRender, ResultBarSitsAtTheBottomCentre) {
+    Stage stage(true);
+    ASSERT_TRUE(stage.show("ResultBar {}", {1280, 800}));
+    const QImage image = stage.grab("scene-resultbar");
+    auto* bar = stage.find("resultBar");
+    auto* search = stage.find("resultSearch");
+    ASSERT_TRUE(bar && search);
+    const QPointF bottom = bar->mapToScene({bar->width() / 2, bar->height()});
+    EXPECT_NEAR(bottom.x(), 640, 1);
+    EXPECT_NEAR(bottom.y(), 800 - 22, 1);
+    EXPECT_DOUBLE_EQ(search->width(), 330);
+    EXPECT_TRUE(near(Stage::at(image, search, {322, 21}), Palette::paper, 6));
+}
+
+} // namespace
+} // namespace quorrel
