@@ -159,7 +159,7 @@ struct TileCanvas::Nodes : QSGNode {
         sheen.make(window, front);
         // The software renderer cannot draw an image node without a texture, even unseen.
         blobShadow.image->setTexture(marks[static_cast<int>(Mark::blobShadow)]);
-        sheen.image->setTexture(marks[static_cast<int>(Mark::sheen)]);
+        sheen.image->setTexture(sheens[0]);
         blobShadow.hide();
         sheen.hide();
     }
