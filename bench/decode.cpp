@@ -1,6 +1,8 @@
 // Each photo decode of a sort against libvips' own vips_thumbnail in the same process, for the
 // same file: the 768-pixel picture every model works on (ImageTools::thumbnail), and the
 // 256-pixel event thumbnail made from it (ImageTools::scaled). Target: at most 1.2× vips's time.
+// Times are the process's CPU time (every thread), the best of the rounds: on a machine busy
+// with other work the wall time says more about the machine than about the decode.
 //
 //   bench_decode FILE... [--rounds N]
 //
@@ -12,9 +14,9 @@
 #include <vips/vips.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <functional>
 #include <optional>
 #include <string>
@@ -25,17 +27,20 @@ using namespace quorrel;
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+double cpuMs() {
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
 
-// The best of `rounds` runs, in milliseconds: the least disturbed by the machine's other work.
+// The least CPU time of `rounds` runs, in milliseconds.
 double bestMs(int rounds, const std::function<bool()>& work) {
     double best = 1e30;
     for (int i = 0; i < rounds; ++i) {
-        const auto start = Clock::now();
+        const double start = cpuMs();
         if (!work())
             return -1;
-        best =
-            std::min(best, std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+        best = std::min(best, cpuMs() - start);
     }
     return best;
 }
