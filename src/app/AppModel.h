@@ -9,6 +9,7 @@
 #include "catalogue/SortMode.h"
 #include "engine/SortEvent.h"
 #include "organizer/SortRun.h"
+#include "organizer/UndoReport.h"
 
 #include <QDateTime>
 #include <QList>
@@ -169,9 +170,6 @@ public:
     MediaItemListModel* items() { return &m_items; }
     SortedFileListModel* analyzed() { return &m_analyzed; }
     SortedFileListModel* refined() { return &m_refined; }
-    const MediaItemListModel& items() const { return m_items; }
-    const SortedFileListModel& analyzed() const { return m_analyzed; }
-    const SortedFileListModel& refined() const { return m_refined; }
     bool pass1Done() const { return m_pass1Done; }
     bool hasNaming() const { return m_naming.has_value(); }
     int namingDone() const { return m_naming ? static_cast<int>(m_naming->done) : 0; }
@@ -208,6 +206,8 @@ public:
 
     // Applies one sort event (main thread).
     void handle(const SortEvent& event);
+    // The user's own folder names: split at commas, trimmed of blanks, empty ones dropped.
+    static std::vector<std::string> folderNames(const QString& text);
 
     // Results, history and diagnostics.
     Q_INVOKABLE void refile(qint64 fileId, const QString& categoryKey);
@@ -218,6 +218,9 @@ public:
     Q_INVOKABLE void undoCurrent();
     Q_INVOKABLE void undo(const QUrl& output);
     void undo(const std::filesystem::path& output);
+    // The result sentence of an undo of `output`; the count of removed links in the locale's
+    // grouping.
+    static QString undoNoteText(const UndoReport& report, const std::filesystem::path& output);
     // Newest first; each map has "output" (URL), "outputPath", "name", "createdAt" (date),
     // "sources" (URLs), "fileCount", "photos", "videos".
     Q_INVOKABLE QVariantList pastRuns() const;
@@ -296,14 +299,17 @@ private:
     void addFolder(const Category& category);
 
     // The steps of a sort's task, each on the main thread.
-    void scanned(const std::shared_ptr<SortTask>& task, ScanResult scan);
+    void runSort(const std::shared_ptr<SortTask>& task);
+    void scanned(const std::shared_ptr<SortTask>& task, ScanResult scan, double scanStart);
     void waitForEngine(const std::shared_ptr<SortTask>& task);
-    void engineDecided(const std::shared_ptr<SortTask>& task);
+    void engineDecided(const std::shared_ptr<SortTask>& task, bool timedOut);
     void runEngine(const std::shared_ptr<SortTask>& task, std::shared_ptr<SortEngine> engine);
     void sortEnded(const std::shared_ptr<SortTask>& task, std::optional<SortRun> record,
                    std::exception_ptr failure);
     void finishSort(const SortRun& record);
     bool isCurrent(const SortTask& task) const;
+    // The last version of a file of the current sort: refined, else the run's, else pass 1's.
+    std::optional<SortedFile> latestFile(std::int64_t fileId) const;
 
     void install(bool background);
     std::vector<ModelComponent> modeList() const;

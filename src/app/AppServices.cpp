@@ -1,11 +1,15 @@
 #include "app/AppServices.h"
 
 #include "analysis/ModelStore.h"
+#include "app/FileManager.h"
 #include "app/UsageReporter.h"
 #include "engine/SortEngine.h"
 #include "platform/files/Resources.h"
 #include "platform/files/UserFolders.h"
 
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QStorageInfo>
 #include <QTimer>
 
 #include <chrono>
@@ -14,6 +18,27 @@
 #include <exception>
 
 namespace quorrel {
+
+namespace {
+
+// The mounted volumes a user sees: real devices, not the system's own mounts.
+std::vector<std::filesystem::path> mountedVolumes() {
+    std::vector<std::filesystem::path> roots;
+    for (const QStorageInfo& volume : QStorageInfo::mountedVolumes()) {
+        if (!volume.isValid() || !volume.isReady())
+            continue;
+        if (!volume.device().startsWith("/dev/"))
+            continue;
+        const QString root = volume.rootPath();
+        if (root == "/" || root.startsWith("/boot") || root.startsWith("/snap") ||
+            root.startsWith("/proc") || root.startsWith("/sys"))
+            continue;
+        roots.emplace_back(root.toStdString());
+    }
+    return roots;
+}
+
+} // namespace
 
 AppServices AppServices::standard() {
     AppServices services;
@@ -34,10 +59,32 @@ AppServices AppServices::standard() {
         return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
             .count();
     };
-    services.startTimer = [](double seconds, std::function<void()> fire) {
-        QTimer::singleShot(static_cast<int>(seconds * 1000), std::move(fire));
+    services.startTimer = [](double seconds, QObject* context, std::function<void()> fire) {
+        QTimer::singleShot(static_cast<int>(seconds * 1000), context, std::move(fire));
     };
     services.home = UserFolders::home();
+    services.reveal = [](const std::filesystem::path& item) {
+        FileManager::reveal(item);
+    };
+    services.chooseFolder = [](const FolderRequest& request) -> std::optional<QUrl> {
+        QFileDialog dialog(nullptr, request.message, request.startIn.toLocalFile());
+        dialog.setFileMode(QFileDialog::Directory);
+        dialog.setOption(QFileDialog::ShowDirsOnly);
+        dialog.setOption(QFileDialog::ReadOnly, !request.canCreateFolders);
+        dialog.setLabelText(QFileDialog::Accept, request.prompt);
+        if (dialog.exec() != QDialog::Accepted || dialog.selectedUrls().isEmpty())
+            return std::nullopt;
+        return dialog.selectedUrls().first();
+    };
+    services.showAlert = [](const QString& message, const QString& informative) {
+        QMessageBox box;
+        box.setText(message);
+        box.setInformativeText(informative);
+        box.exec();
+    };
+    services.volumeRoots = [] {
+        return mountedVolumes();
+    };
     return services;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QObject>
 #include <QString>
 #include <QUrl>
 
@@ -35,8 +36,8 @@ struct AppServices {
     std::function<std::shared_ptr<SortEngine>()> basicEngine;
     // Seconds of a monotonic clock.
     std::function<double()> now;
-    // Calls `fire` once on the main thread after `seconds`.
-    std::function<void(double seconds, std::function<void()> fire)> startTimer;
+    // Calls `fire` once on the main thread after `seconds`, unless `context` is gone by then.
+    std::function<void(double seconds, QObject* context, std::function<void()> fire)> startTimer;
     // How long a sort waits for a loading engine.
     double engineWaitSeconds = 60;
     std::shared_ptr<UsageReporter> reporter;

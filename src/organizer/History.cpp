@@ -34,7 +34,11 @@ void collect(const std::filesystem::path& folder, FileOps& ops, std::vector<Foun
         if (ops.status(place / manifestFile, status, true) != 0)
             continue;
         try {
-            out.push_back({RunRecord::load(ops, place), status.device, status.inode});
+            // The run lives where its record was found, whatever path it kept (the disk may
+            // have been mounted elsewhere since, or the folder moved).
+            SortRun run = RunRecord::load(ops, place);
+            run.output = place;
+            out.push_back({std::move(run), status.device, status.inode});
         } catch (const Error&) {
             // An unreadable record is passed over; it is not a past sort.
         }

@@ -10,7 +10,8 @@
 namespace quorrel::Organizer {
 
 // The run records of the direct children of `folder` (hidden ones and files tried too), newest
-// `createdAt` first, equal dates in listing order. A missing or unreadable folder, and a child
+// `createdAt` first, equal dates in listing order. Each run's `output` is the folder its
+// record was found in. A missing or unreadable folder, and a child
 // without a readable record, contribute nothing. Never throws.
 std::vector<SortRun> history(const std::filesystem::path& folder, FileOps& ops = FileOps::real());
 

@@ -3,6 +3,8 @@
 #include "app/AppTestSupport.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QtQml/qqmlextensionplugin.h>
 
 #include <cstdio>
@@ -33,6 +35,10 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     qunsetenv("QUORREL_MODEL_MIRROR");
+    qputenv("XDG_RUNTIME_DIR", root + "/runtime");
+    QDir().mkpath(home.path() + "/runtime");
+    QFile::setPermissions(home.path() + "/runtime",
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 
     QApplication app(argc, argv);
     const std::string only = argc > 1 && argv[1][0] != '-' ? argv[1] : "";

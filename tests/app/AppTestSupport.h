@@ -6,18 +6,22 @@
 #include "analysis/ModelStore.h"
 #include "app/AppModel.h"
 #include "app/AppServices.h"
+#include "catalogue/Diag.h"
 #include "engine/SortEngine.h"
 #include "platform/system/Digest.h"
 
 #include <QSettings>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -94,7 +98,7 @@ struct FakeServices {
         services.now = [this] {
             return clock;
         };
-        services.startTimer = [this](double, std::function<void()> fire) {
+        services.startTimer = [this](double, QObject*, std::function<void()> fire) {
             timers.push_back(std::move(fire));
         };
         services.reveal = [this](const std::filesystem::path& item) {
@@ -110,6 +114,111 @@ struct FakeServices {
         };
         services.home = home;
         return services;
+    }
+};
+
+} // namespace quorrel::test
+
+namespace quorrel::test {
+
+// The diagnostics lines written since it was made.
+class LogTail {
+public:
+    LogTail() {
+        Diag::flush();
+        std::error_code ignored;
+        m_start = std::filesystem::file_size(Diag::url(), ignored);
+        if (m_start == static_cast<std::uintmax_t>(-1))
+            m_start = 0;
+    }
+    std::string text() const {
+        Diag::flush();
+        std::ifstream in(Diag::url(), std::ios::binary);
+        std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        return all.size() > m_start ? all.substr(m_start) : std::string();
+    }
+    bool has(const std::string& piece) const { return text().find(piece) != std::string::npos; }
+
+private:
+    std::uintmax_t m_start = 0;
+};
+
+// A door the test opens once; threads wait at it.
+class Gate {
+public:
+    void open() {
+        {
+            std::lock_guard lock(m_mutex);
+            m_open = true;
+        }
+        m_changed.notify_all();
+    }
+    void wait() {
+        std::unique_lock lock(m_mutex);
+        ++m_waiting;
+        m_changed.notify_all();
+        m_changed.wait(lock, [this] { return m_open; });
+    }
+    int waiting() {
+        std::lock_guard lock(m_mutex);
+        return m_waiting;
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    bool m_open = false;
+    int m_waiting = 0;
+};
+
+// A basic engine whose pass 1 only names each file by its kind (no decoding), optionally held at
+// a gate before every file.
+inline std::shared_ptr<SortEngine> namingEngine(std::shared_ptr<Gate> gate = nullptr) {
+    auto engine = SortEngine::basic();
+    engine->setAnalyzer([gate](const SortEngine&, const MediaItem& item, const SortOptions&,
+                               Pass1Watch&) {
+        if (gate)
+            gate->wait();
+        return SortEngine::Analysis{SortEngine::Pending{SortEngine::fallback(item), std::nullopt},
+                                    nullptr};
+    });
+    return engine;
+}
+
+// A temporary home with a model store whose start components are installed (or not), and the
+// fake services of one application state.
+struct AppFixture {
+    QTemporaryDir dir;
+    std::filesystem::path home{dir.path().toStdString()};
+    ModelManifest manifest;
+    std::shared_ptr<ModelStore> store;
+    FakeServices fakes;
+
+    explicit AppFixture(bool installed = true,
+                        std::vector<ModelComponent> components = {component("clip", {"weights"})}) {
+        clearSettings();
+        manifest.components = std::move(components);
+        store = std::make_shared<ModelStore>(manifest, home / "models");
+        if (installed)
+            for (const auto& c : manifest.startComponents())
+                markInstalled(*store, c);
+    }
+
+    AppServices services() {
+        auto s = fakes.make(store, home);
+        s.basicEngine = [] {
+            return namingEngine();
+        };
+        return s;
+    }
+
+    // A folder of the home with the given files, each holding its own name.
+    std::filesystem::path folder(const std::string& name, const std::vector<std::string>& files) {
+        const auto path = home / name;
+        std::filesystem::create_directories(path);
+        for (const auto& file : files)
+            writeFile(path / file, file);
+        return path;
     }
 };
 

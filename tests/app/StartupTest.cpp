@@ -2,6 +2,7 @@
 
 #include <QQmlComponent>
 #include <QQmlEngine>
+#include <QStandardPaths>
 
 namespace quorrel::test {
 
@@ -9,27 +10,145 @@ class StartupTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void init() { clearSettings(); }
+    void storedKeysBecomeFields_data() {
+        QTest::addColumn<QVariantMap>("stored");
+        QTest::addColumn<bool>("sortAllFiles");
+        QTest::addColumn<bool>("keepNames");
+        QTest::addColumn<bool>("downloadsSource");
+        QTest::addColumn<bool>("hasOutput");
+        const QVariantMap none;
+        QTest::newRow("first launch") << none << true << false << true << false;
+        QTest::newRow("booleans stored")
+            << QVariantMap{{"sortAllFiles", false}, {"keepNames", true}} << false << true << true
+            << false;
+        QTest::newRow("boolean texts")
+            << QVariantMap{{"sortAllFiles", "false"}, {"keepNames", "true"}} << false << true
+            << true << false;
+        QTest::newRow("other texts take the defaults")
+            << QVariantMap{{"sortAllFiles", "no"}, {"keepNames", "yes"}} << true << false << true
+            << false;
+        QTest::newRow("numbers take the defaults")
+            << QVariantMap{{"sortAllFiles", 0}, {"keepNames", 1}} << true << false << true << false;
+        QTest::newRow("folders that exist")
+            << QVariantMap{{"sourceBookmark", "@src"}, {"outputBookmark", "@out"}} << true << false
+            << false << true;
+        QTest::newRow("folders deleted since")
+            << QVariantMap{{"sourceBookmark", "@gone"}, {"outputBookmark", "@gone"}} << true
+            << false << true << false;
+        QTest::newRow("relative paths")
+            << QVariantMap{{"sourceBookmark", "src"}, {"outputBookmark", "out"}} << true << false
+            << true << false;
+    }
+
+    void storedKeysBecomeFields() {
+        QFETCH(QVariantMap, stored);
+        QFETCH(bool, sortAllFiles);
+        QFETCH(bool, keepNames);
+        QFETCH(bool, downloadsSource);
+        QFETCH(bool, hasOutput);
+        AppFixture fixture;
+        const auto src = fixture.folder("src", {});
+        const auto out = fixture.folder("out", {});
+        {
+            QSettings settings("Quorrel", "Quorrel");
+            for (auto it = stored.begin(); it != stored.end(); ++it) {
+                QVariant value = it.value();
+                if (value.toString() == "@src")
+                    value = QString::fromStdString(src.string());
+                else if (value.toString() == "@out")
+                    value = QString::fromStdString(out.string());
+                else if (value.toString() == "@gone")
+                    value = QString::fromStdString((fixture.home / "gone").string());
+                settings.setValue(it.key(), value);
+            }
+        }
+        AppModel model(fixture.services());
+        QCOMPARE(model.sortAllFiles(), sortAllFiles);
+        QCOMPARE(model.keepNames(), keepNames);
+        const auto downloads = std::filesystem::path(
+            QStandardPaths::writableLocation(QStandardPaths::DownloadLocation).toStdString());
+        QCOMPARE(model.sourcePath() == downloads, downloadsSource);
+        if (!downloadsSource)
+            QCOMPARE(model.sourcePath(), src);
+        QCOMPARE(model.outputPath().has_value(), hasOutput);
+        QCOMPARE(model.outputLocationPath(), hasOutput ? out : fixture.home / "Quorrel");
+        QCOMPARE(model.phase(), AppModel::Phase::drop);
+        QVERIFY(model.error().isEmpty());
+    }
+
+    void assignmentsAreStoredForTheNextLaunch() {
+        AppFixture fixture;
+        const auto out = fixture.folder("out", {});
+        const auto src = fixture.folder("src", {});
+        {
+            AppModel model(fixture.services());
+            model.setOutputFolder(QUrl::fromLocalFile(QString::fromStdString(out.string())));
+            model.setSourceFolder(QUrl::fromLocalFile(QString::fromStdString(src.string())));
+            model.setSortAllFiles(false);
+            model.setKeepNames(true);
+        }
+        {
+            AppModel model(fixture.services());
+            QCOMPARE(model.outputPath(), std::optional(out));
+            QCOMPARE(model.sourcePath(), src);
+            QVERIFY(!model.sortAllFiles());
+            QVERIFY(model.keepNames());
+            model.setOutputFolder(QUrl());
+            QVERIFY(!QSettings("Quorrel", "Quorrel").contains("outputBookmark"));
+        }
+        AppModel model(fixture.services());
+        QVERIFY(!model.outputPath());
+    }
+
+    void firstLaunchIsRecordedOnce() {
+        AppFixture fixture;
+        QVERIFY(!QSettings("Quorrel", "Quorrel").contains("reportedFirstLaunch"));
+        { AppModel model(fixture.services()); }
+        QCOMPARE(QSettings("Quorrel", "Quorrel").value("reportedFirstLaunch").toString(),
+                 QString("true"));
+    }
+
+    void launchLogsTheInstalledModelsInOrder() {
+        AppFixture fixture(
+            false, {component("zeta", {"z"}), component("alpha", {"a"}), component("mid", {"m"})});
+        markInstalled(*fixture.store, fixture.manifest.components[0]);
+        markInstalled(*fixture.store, fixture.manifest.components[1]);
+        LogTail log;
+        AppModel model(fixture.services());
+        QVERIFY(log.has("launch\n"));
+        QVERIFY2(
+            log.has("models installed: alpha, zeta · recommended quick · computeUnits cpuOnly"),
+            log.text().c_str());
+        QCOMPARE(model.phase(), AppModel::Phase::setup);
+    }
+
+    void nothingInstalledStaysInSetup() {
+        AppFixture fixture(false);
+        LogTail log;
+        AppModel model(fixture.services());
+        QVERIFY(log.has("models installed: none · recommended quick · computeUnits cpuOnly"));
+        QCOMPARE(model.phase(), AppModel::Phase::setup);
+        QCOMPARE(model.phaseName(), QString("setup"));
+        QVERIFY(!model.backgroundDownloading());
+    }
 
     void qmlSeesTheState() {
-        QTemporaryDir dir;
-        ModelManifest manifest;
-        manifest.components = {component("clip", {"weights"})};
-        auto store = std::make_shared<ModelStore>(manifest, dir.path().toStdString() + "/models");
-        markInstalled(*store, manifest.components[0]);
-        FakeServices fakes;
-        AppModel model(fakes.make(store, dir.path().toStdString()));
+        AppFixture fixture;
+        AppModel model(fixture.services());
         AppModel::setInstance(&model);
-
         QQmlEngine engine;
+        model.installImageProvider(engine);
         QQmlComponent qml(&engine);
         qml.setData("import QtQml\nimport Quorrel.App\nQtObject { property string phase: "
-                    "AppModel.phaseName; property int files: AppModel.analyzed.count }",
+                    "AppModel.phaseName; property int files: AppModel.analyzed.count;"
+                    "property bool all: AppModel.sortAllFiles }",
                     QUrl());
         std::unique_ptr<QObject> object(qml.create());
         QVERIFY2(object, qPrintable(qml.errorString()));
         QCOMPARE(object->property("phase").toString(), QString("drop"));
         QCOMPARE(object->property("files").toInt(), 0);
+        model.setSortAllFiles(false);
+        QCOMPARE(object->property("all").toBool(), false);
         AppModel::setInstance(nullptr);
     }
 };

@@ -57,6 +57,17 @@ TEST(History, ListsReadableRunsNewestFirst) {
     EXPECT_EQ(outputsOf(runs), expected);
 }
 
+TEST(History, ARunLivesWhereItsRecordWasFound) {
+    TempDir dir;
+    // Written on a disk mounted elsewhere at the time, then the folder was moved.
+    SortRun run = runAt(dir / "then" / "2024-01-01 10.00", "2024-01-01T10:00:00Z");
+    saveRun(run);
+    std::filesystem::create_directories(dir / "now");
+    std::filesystem::rename(run.output, dir / "now" / "moved");
+    const auto runs = Organizer::history(dir / "now");
+    EXPECT_EQ(outputsOf(runs), std::vector<std::filesystem::path>{dir / "now" / "moved"});
+}
+
 TEST(History, UnlistableFolderGivesNothing) {
     TempDir dir;
     saveRun(runAt(dir / "a", "2024-01-01T10:00:00Z"));

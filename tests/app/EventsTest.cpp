@@ -1,0 +1,123 @@
+#include "app/AppTestSupport.h"
+
+namespace quorrel::test {
+namespace {
+
+SortedFile fileOf(std::int64_t id, MediaKind kind, Category category) {
+    return SortedFile(id, "/pile/file" + std::to_string(id), 0, kind, Date{}, std::move(category),
+                      {});
+}
+
+SortEvent analyzed(std::int64_t id, Category category,
+                   std::shared_ptr<const RgbaImage> thumb = {}) {
+    return {
+        SortEvent::Analyzed{fileOf(id, MediaKind::photo, std::move(category)), std::move(thumb)}};
+}
+
+QStringList keys(std::initializer_list<Category> categories) {
+    QStringList list;
+    for (const auto& c : categories)
+        list.append(QString::fromStdString(c.key()));
+    return list;
+}
+
+} // namespace
+
+class EventsTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void analyzedFilesFillTheListsAndFolders() {
+        AppFixture fixture;
+        AppModel model(fixture.services());
+        const Category food = Category::theme(Theme::food);
+        auto thumb = std::make_shared<RgbaImage>(256, 128);
+        model.handle(analyzed(0, food, thumb));
+        model.handle(analyzed(1, Category::sounds()));
+        model.handle(analyzed(2, Category::music()));
+        model.handle(analyzed(3, food));
+        QCOMPARE(model.analyzed()->count(), 4);
+        QCOMPARE(model.folderKeys(), keys({food, Category::music()}));
+        QCOMPARE(model.thumbCount(), 1);
+        QCOMPARE(model.thumbs().get(0).size(), QSize(72, 36));
+        QVERIFY(!model.thumbs().contains(1));
+        // The file keeps its own category; only its card is Music.
+        QCOMPARE(model.analyzed()->get(1)["category"].toString(),
+                 QString::fromStdString(Category::sounds().key()));
+        QCOMPARE(model.analyzed()->get(1)["cardCategory"].toString(),
+                 QString::fromStdString(Category::music().key()));
+    }
+
+    void theStagesOfASort() {
+        AppFixture fixture;
+        AppModel model(fixture.services());
+        SortRun run;
+        run.output = fixture.home / "out";
+        run.files = {fileOf(0, MediaKind::photo, Category::theme(Theme::food))};
+
+        std::vector<MediaItem> items(2);
+        items[1].id = 1;
+        QSignalSpy resets(model.items(), &QAbstractItemModel::modelReset);
+        model.handle({SortEvent::Scanned{items, 5}});
+        QCOMPARE(model.fileCount(), 2);
+        QCOMPARE(model.items()->count(), 2);
+        model.handle({SortEvent::Scanned{items, 0}});
+        QCOMPARE(resets.count(), 1);
+
+        model.handle({SortEvent::Stalled{"video frames"}});
+        model.handle({SortEvent::Stalled{"document"}});
+        QCOMPARE(model.slowNote(), QString("skipped a slow step"));
+
+        model.handle({SortEvent::Organized{run}});
+        QCOMPARE(model.phase(), AppModel::Phase::done);
+        QVERIFY(model.pass1Done());
+        QCOMPARE(model.runOutput().toLocalFile(), QString::fromStdString(run.output.string()));
+
+        model.handle({SortEvent::Naming{3, 10}});
+        QCOMPARE(model.namingDone(), 3);
+        model.handle({SortEvent::Refined{fileOf(0, MediaKind::photo, Category::custom("Trips"))}});
+        QCOMPARE(model.refined()->count(), 1);
+        QVERIFY(
+            model.folderKeys().contains(QString::fromStdString(Category::custom("Trips").key())));
+
+        run.notes = {"final"};
+        model.handle({SortEvent::Finished{run}});
+        QCOMPARE(model.run()->notes, std::vector<std::string>{"final"});
+        QVERIFY(model.hasNaming());
+        QCOMPARE(model.namingDone(), 10);
+        QCOMPARE(model.namingTotal(), 10);
+    }
+
+    void finishedWithoutNamingLeavesItUnset() {
+        AppFixture fixture;
+        AppModel model(fixture.services());
+        model.handle({SortEvent::Finished{SortRun{}}});
+        QVERIFY(!model.hasNaming());
+        QVERIFY(model.hasRun());
+    }
+
+    void eventsFromAnyThreadArriveInOrder() {
+        // The engine's callback runs on its own threads; the state applies each event on the
+        // main thread in the order it was sent.
+        AppFixture fixture;
+        const auto folder = fixture.folder(
+            "many", {"a.jpg", "b.jpg", "c.jpg", "d.jpg", "e.jpg", "f.jpg", "g.jpg", "h.jpg"});
+        AppModel model(fixture.services());
+        QSignalSpy ends(&model, &AppModel::sortTaskEnded);
+        std::vector<AppModel::Phase> phasesAtAnalyzed;
+        connect(model.analyzed(), &SortedFileListModel::countChanged, this,
+                [&] { phasesAtAnalyzed.push_back(model.phase()); });
+        model.start(QList<QUrl>{QUrl::fromLocalFile(QString::fromStdString(folder.string()))});
+        QTRY_COMPARE_WITH_TIMEOUT(ends.count(), 1, 30000);
+        QCOMPARE(phasesAtAnalyzed.size(), std::size_t(8));
+        for (const auto phase : phasesAtAnalyzed)
+            QCOMPARE(phase, AppModel::Phase::sorting);
+        QCOMPARE(model.phase(), AppModel::Phase::done);
+    }
+};
+
+QUORREL_APP_TEST(EventsTest)
+
+} // namespace quorrel::test
+
+#include "EventsTest.moc"

@@ -1,0 +1,255 @@
+#include "app/AppTestSupport.h"
+
+#include <future>
+
+namespace quorrel::test {
+namespace {
+
+QList<QUrl> urls(const std::vector<std::filesystem::path>& paths) {
+    QList<QUrl> list;
+    for (const auto& path : paths)
+        list.append(QUrl::fromLocalFile(QString::fromStdString(path.string())));
+    return list;
+}
+
+// An engine load the test finishes: it blocks its worker until `release` or `fail`.
+struct HeldLoad {
+    std::shared_ptr<std::promise<std::shared_ptr<SortEngine>>> promise =
+        std::make_shared<std::promise<std::shared_ptr<SortEngine>>>();
+    std::shared_ptr<std::atomic<int>> calls = std::make_shared<std::atomic<int>>(0);
+
+    std::function<std::shared_ptr<SortEngine>(const ModelStore&)> loader() {
+        auto future = std::make_shared<std::shared_future<std::shared_ptr<SortEngine>>>(
+            promise->get_future().share());
+        return [future, calls = calls](const ModelStore&) {
+            ++*calls;
+            return future->get();
+        };
+    }
+};
+
+} // namespace
+
+class SortTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void refusedStartsChangeNothing() {
+        AppFixture fixture(false);
+        const auto photos = fixture.folder("photos", {"a.jpg"});
+        AppModel model(fixture.services());
+        QCOMPARE(model.phase(), AppModel::Phase::setup);
+        model.start(urls({photos}));
+        QCOMPARE(model.phase(), AppModel::Phase::setup);
+        QCOMPARE(model.fileCount(), 0);
+
+        AppFixture ready;
+        AppModel dropped(ready.services());
+        dropped.start(QList<QUrl>());
+        QCOMPARE(dropped.phase(), AppModel::Phase::drop);
+    }
+
+    void emptyFoldersGiveTheirSentences_data() {
+        QTest::addColumn<bool>("allFiles");
+        QTest::addColumn<QStringList>("files");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("documents only") << false << QStringList{"notes.txt", "plan.pdf"}
+                                        << "No photos, videos or audio there. Turn on \"Sort all "
+                                           "files\" to sort documents too.";
+        QTest::newRow("empty folder")
+            << true << QStringList{} << "There is nothing to sort in that folder.";
+    }
+
+    void emptyFoldersGiveTheirSentences() {
+        QFETCH(bool, allFiles);
+        QFETCH(QStringList, files);
+        QFETCH(QString, error);
+        AppFixture fixture;
+        std::vector<std::string> names;
+        for (const auto& file : files)
+            names.push_back(file.toStdString());
+        const auto folder = fixture.folder("docs", names);
+        AppModel model(fixture.services());
+        model.setSortAllFiles(allFiles);
+        model.start(urls({folder}));
+        QCOMPARE(model.error(), error);
+        QCOMPARE(model.phase(), AppModel::Phase::drop);
+        QVERIFY(model.sources().empty());
+    }
+
+    void folderNamesAreSplitAndTrimmed() {
+        QCOMPARE(AppModel::folderNames(" Trips , Work,  , Family ,,"),
+                 (std::vector<std::string>{"Trips", "Work", "Family"}));
+        QCOMPARE(AppModel::folderNames(""), std::vector<std::string>{});
+    }
+
+    void aSortRunsToDoneAndReportsItsFiles() {
+        AppFixture fixture;
+        const auto folder = fixture.folder("mix", {"a.jpg", "b.mp3", "c.txt"});
+        auto store = fixture.store;
+        auto services = fixture.services();
+        services.loadEngine = [](const ModelStore&) {
+            return namingEngine();
+        };
+        AppModel model(std::move(services));
+        QSignalSpy ends(&model, &AppModel::sortTaskEnded);
+        LogTail log;
+        model.start(urls({folder}));
+        QCOMPARE(model.phase(), AppModel::Phase::sorting);
+        QCOMPARE(model.fileCount(), 3);
+        QTRY_COMPARE_WITH_TIMEOUT(ends.count(), 1, 30000);
+        QCOMPARE(model.phase(), AppModel::Phase::done);
+        QVERIFY(model.pass1Done());
+        QCOMPARE(model.items()->count(), 3);
+        QCOMPARE(model.analyzed()->count(), 3);
+        QVERIFY(model.run());
+        QCOMPARE(model.run()->files.size(), std::size_t(3));
+        QVERIFY(model.engine());
+        QVERIFY(!model.preparingSince().isValid());
+        QVERIFY(model.slowNote().isEmpty());
+        QVERIFY2(log.has("sort: 3 files · all files true · rename true · quick · 0 own folders · "
+                         "animation default"),
+                 log.text().c_str());
+        QVERIFY(log.has("scan: 3 files in 0.0 s"));
+        QVERIFY(log.has("models: ready in 0.0 s after the scan"));
+    }
+
+    void aLateEngineServesTheNextSort() {
+        AppFixture fixture;
+        const auto folder = fixture.folder("mix", {"a.jpg", "b.txt"});
+        HeldLoad load;
+        auto services = fixture.services();
+        services.loadEngine = load.loader();
+        AppModel model(std::move(services));
+        QSignalSpy ends(&model, &AppModel::sortTaskEnded);
+        LogTail log;
+        model.start(urls({folder}));
+        // The wait begins after the scan: the timer is armed then.
+        QTRY_COMPARE_WITH_TIMEOUT(fixture.fakes.timers.size(), std::size_t(1), 30000);
+        QVERIFY(model.preparingSince().isValid());
+        fixture.fakes.clock += 60;
+        fixture.fakes.timers[0]();
+        QCOMPARE(model.slowNote(), QString("basic sort: the AI is still loading"));
+        QVERIFY(!model.preparingSince().isValid());
+        QVERIFY(log.has("watchdog: models not ready after 60 s · this sort uses the built-in "
+                        "classifier only"));
+        QTRY_COMPARE_WITH_TIMEOUT(ends.count(), 1, 30000);
+        QCOMPARE(model.phase(), AppModel::Phase::done);
+        QVERIFY(!model.engine());
+
+        fixture.fakes.clock += 10.5;
+        load.promise->set_value(namingEngine());
+        QTRY_VERIFY_WITH_TIMEOUT(model.engine() != nullptr, 30000);
+        QVERIFY2(log.has("models: ready after 70 s · the next sort uses them"), log.text().c_str());
+
+        model.start(urls({folder}));
+        QVERIFY(!model.preparingSince().isValid());
+        QTRY_COMPARE_WITH_TIMEOUT(ends.count(), 2, 30000);
+        QCOMPARE(load.calls->load(), 1);
+        QCOMPARE(fixture.fakes.timers.size(), std::size_t(1));
+        QCOMPARE(model.phase(), AppModel::Phase::done);
+        QVERIFY(model.slowNote().isEmpty());
+    }
+
+    void aFailedLoadSortsOnTheBasicEngine() {
+        AppFixture fixture;
+        const auto folder = fixture.folder("mix", {"a.jpg"});
+        AppModel model(fixture.services());
+        QSignalSpy ends(&model, &AppModel::sortTaskEnded);
+        LogTail log;
+        model.start(urls({folder}));
+        QTRY_COMPARE_WITH_TIMEOUT(ends.count(), 1, 30000);
+        QCOMPARE(model.slowNote(), QString("basic sort: the AI couldn't load"));
+        QVERIFY2(log.has("models: load failed · Error quorrel 0 · this sort uses the built-in "
+                         "classifier only"),
+                 log.text().c_str());
+        QCOMPARE(model.phase(), AppModel::Phase::done);
+        QVERIFY(!model.engine());
+    }
+
+    void stoppingBeforeOrganizedReturnsToDrop() {
+        AppFixture fixture;
+        const auto folder = fixture.folder("mix", {"a.jpg", "b.jpg", "c.jpg"});
+        auto gate = std::make_shared<Gate>();
+        auto services = fixture.services();
+        services.basicEngine = [gate] {
+            return namingEngine(gate);
+        };
+        AppModel model(std::move(services));
+        QSignalSpy ends(&model, &AppModel::sortTaskEnded);
+        LogTail log;
+        model.start(urls({folder}));
+        QTRY_VERIFY_WITH_TIMEOUT(gate->waiting() > 0, 30000);
+        model.stopSort();
+        gate->open();
+        QTRY_COMPARE_WITH_TIMEOUT(ends.count(), 1, 30000);
+        QVERIFY(log.has("sort: stopped"));
+        QCOMPARE(model.phase(), AppModel::Phase::drop);
+        QCOMPARE(model.items()->count(), 0);
+        QCOMPARE(model.fileCount(), 0);
+        QVERIFY(!model.run());
+    }
+
+    void stoppingAfterOrganizedKeepsTheResults() {
+        AppFixture fixture;
+        const auto folder = fixture.folder("mix", {"a.jpg"});
+        AppModel model(fixture.services());
+        QSignalSpy ends(&model, &AppModel::sortTaskEnded);
+        model.start(urls({folder}));
+        QTRY_COMPARE_WITH_TIMEOUT(ends.count(), 1, 30000);
+        model.stopSort();
+        QCoreApplication::processEvents();
+        QCOMPARE(model.phase(), AppModel::Phase::done);
+        QCOMPARE(model.analyzed()->count(), 1);
+    }
+
+    void aSupersededSortChangesNothingOfTheNewOne() {
+        AppFixture fixture;
+        const auto first = fixture.folder("first", {"a.jpg", "b.jpg"});
+        const auto second = fixture.folder("second", {"c.jpg"});
+        auto gate = std::make_shared<Gate>();
+        auto engines = std::make_shared<int>(0);
+        auto services = fixture.services();
+        services.basicEngine = [gate, engines] {
+            return ++*engines == 1 ? namingEngine(gate) : namingEngine();
+        };
+        AppModel model(std::move(services));
+        QSignalSpy ends(&model, &AppModel::sortTaskEnded);
+        model.start(urls({first}));
+        QTRY_VERIFY_WITH_TIMEOUT(gate->waiting() > 0, 30000);
+        // Undo of the running sort: it is stopped and the window is ready at once.
+        model.undoCurrent();
+        QCOMPARE(model.phase(), AppModel::Phase::drop);
+        model.start(urls({second}));
+        QTRY_COMPARE_WITH_TIMEOUT(ends.count(), 1, 30000);
+        QCOMPARE(model.phase(), AppModel::Phase::done);
+        // The old sort now answers its files and notices the stop.
+        gate->open();
+        QTRY_COMPARE_WITH_TIMEOUT(ends.count(), 2, 30000);
+        QCOMPARE(model.phase(), AppModel::Phase::done);
+        QCOMPARE(model.fileCount(), 1);
+        QCOMPARE(model.items()->count(), 1);
+        QCOMPARE(model.analyzed()->count(), 1);
+        QCOMPARE(model.sources(), std::vector<std::filesystem::path>{second});
+        QVERIFY(model.run());
+    }
+
+    void aChosenOutputFolderHoldsTheSort() {
+        AppFixture fixture;
+        const auto folder = fixture.folder("mix", {"a.jpg"});
+        const auto out = fixture.folder("out", {});
+        AppModel model(fixture.services());
+        model.setOutputFolder(QUrl::fromLocalFile(QString::fromStdString(out.string())));
+        QSignalSpy ends(&model, &AppModel::sortTaskEnded);
+        model.start(urls({folder}));
+        QTRY_COMPARE_WITH_TIMEOUT(ends.count(), 1, 30000);
+        QVERIFY(model.run());
+        QCOMPARE(model.run()->output.parent_path(), out);
+    }
+};
+
+QUORREL_APP_TEST(SortTest)
+
+} // namespace quorrel::test
+
+#include "SortTest.moc"
