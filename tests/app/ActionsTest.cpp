@@ -1,0 +1,224 @@
+#include "app/AppTestSupport.h"
+
+#include "organizer/RunRecord.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QLocale>
+
+namespace quorrel::test {
+namespace {
+
+QUrl urlOf(const std::filesystem::path& path) {
+    return QUrl::fromLocalFile(QString::fromStdString(path.string()));
+}
+
+// Runs one sort of `folder` to its end.
+bool sortOnce(AppModel& model, const std::filesystem::path& folder) {
+    QSignalSpy ends(&model, &AppModel::sortTaskEnded);
+    model.start(QList<QUrl>{urlOf(folder)});
+    return ends.wait(30000) && model.phase() == AppModel::Phase::done;
+}
+
+void saveRecord(const std::filesystem::path& output, const char* iso,
+                const std::filesystem::path& stored) {
+    SortRun run;
+    run.createdAt = *Dates::parseIso8601(iso);
+    run.output = stored;
+    std::filesystem::create_directories(output);
+    RunRecord::save(FileOps::real(), output, run);
+}
+
+} // namespace
+
+class ActionsTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void cleanup() { QLocale::setDefault(QLocale::c()); }
+
+    void undoNotesUseTheLocalesGrouping_data() {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QString>("count");
+        QTest::newRow("English") << "en_US"
+                                 << "1,234";
+        QTest::newRow("French, narrow space made a no-break space")
+            << "fr_FR" << QString("1\u00A0234");
+        QTest::newRow("German") << "de_DE"
+                                << "1.234";
+    }
+
+    void undoNotesUseTheLocalesGrouping() {
+        QFETCH(QString, locale);
+        QFETCH(QString, count);
+        QLocale::setDefault(QLocale(locale));
+        UndoReport report;
+        report.removed = 1234;
+        QCOMPARE(AppModel::undoNoteText(report, "/x/2024-01-01 10.00"),
+                 "Sort undone: " + count +
+                     " links removed, your files are exactly where they were.");
+        report.kept = {{"mine.txt", "not ours"}, {"b", "c"}};
+        QCOMPARE(AppModel::undoNoteText(report, "/x/2024-01-01 10.00"),
+                 QString("Sort undone. 2 item(s) stayed in 2024-01-01 10.00 because removing them "
+                         "could lose data (files you added there, or originals deleted since)."));
+    }
+
+    void undoingTheCurrentSort() {
+        AppFixture fixture;
+        const auto folder = fixture.folder("pile", {"a.jpg", "b.mp3"});
+        AppModel model(fixture.services());
+        QVERIFY(sortOnce(model, folder));
+        const auto output = model.run()->output;
+        QVERIFY(std::filesystem::exists(output));
+        model.undoCurrent();
+        QCOMPARE(model.phase(), AppModel::Phase::drop);
+        QVERIFY(!model.run());
+        QVERIFY(!std::filesystem::exists(output));
+        QVERIFY2(model.undoNote().startsWith("Sort undone: "), qPrintable(model.undoNote()));
+        QVERIFY(std::filesystem::exists(folder / "a.jpg"));
+
+        // A second sort, into whose output the user saved a file.
+        QVERIFY(sortOnce(model, folder));
+        QVERIFY(model.undoNote().isEmpty());
+        const auto second = model.run()->output;
+        writeFile(second / "mine.txt", "keep me");
+        model.undo(urlOf(second));
+        QVERIFY2(model.undoNote().startsWith("Sort undone. 1 item(s) stayed in " +
+                                             QString::fromStdString(second.filename().string())),
+                 qPrintable(model.undoNote()));
+
+        model.undo(urlOf(fixture.home / "no such sort"));
+        QVERIFY2(model.error().startsWith("Couldn't undo that sort: "), qPrintable(model.error()));
+    }
+
+    void refilingMovesOneFile() {
+        AppFixture fixture;
+        const auto folder = fixture.folder("pile", {"a.jpg", "b.mp3"});
+        AppModel model(fixture.services());
+        QVERIFY(sortOnce(model, folder));
+        const SortedFile photo = model.run()->files[0];
+        const int folders = model.folderKeys().size();
+
+        model.refile(photo.id, photo.category);    // same category
+        model.refile(99, Category::screenshots()); // not in the run
+        QCOMPARE(model.refined()->count(), 0);
+
+        model.refile(photo.id, Category::custom("Trips"));
+        QCOMPARE(model.refined()->count(), 1);
+        QCOMPARE(model.run()->files[0].category, Category::custom("Trips"));
+        QCOMPARE(model.folderKeys().size(), folders + 1);
+        const auto counts = model.categoryCounts();
+        QCOMPARE(counts.value(QString::fromStdString(Category::custom("Trips").key())).toInt(), 1);
+        QCOMPARE(counts.value(QString::fromStdString(photo.category.key())).toInt(), 0);
+        const auto moved = model.run()->output / model.run()->files[0].relativePath;
+        QVERIFY(std::filesystem::exists(moved));
+
+        model.revealFile(photo.id);
+        model.revealOutput();
+        QCOMPARE(fixture.fakes.revealed,
+                 (std::vector<std::filesystem::path>{moved, model.run()->output}));
+
+        // The output folder is gone: the move fails and nothing changes.
+        std::filesystem::remove_all(model.run()->output);
+        model.refile(photo.id, Category::screenshots());
+        QVERIFY(!model.error().isEmpty());
+        QCOMPARE(model.refined()->count(), 1);
+
+        model.newShoot();
+        model.revealFile(photo.id);
+        model.revealOutput();
+        QCOMPARE(fixture.fakes.revealed.size(), std::size_t(2));
+    }
+
+    void categoryCountsFollowTheLatestVersions() {
+        AppFixture fixture;
+        AppModel model(fixture.services());
+        const auto file = [](std::int64_t id, Category c) {
+            return SortedFile(id, "/p/f", 0, MediaKind::audio, Date{}, std::move(c), {});
+        };
+        model.handle({SortEvent::Analyzed{file(0, Category::sounds()), nullptr}});
+        model.handle({SortEvent::Analyzed{file(1, Category::music()), nullptr}});
+        QCOMPARE(model.categoryCounts(),
+                 (QVariantMap{{QString::fromStdString(Category::music().key()), 2}}));
+        SortRun run;
+        run.files = {file(0, Category::sounds()), file(1, Category::music()),
+                     file(2, Category::duplicates())};
+        model.handle({SortEvent::Organized{run}});
+        model.handle({SortEvent::Refined{file(1, Category::custom("Bands"))}});
+        QCOMPARE(model.categoryCounts(),
+                 (QVariantMap{{QString::fromStdString(Category::music().key()), 1},
+                              {QString::fromStdString(Category::duplicates().key()), 1},
+                              {QString::fromStdString(Category::custom("Bands").key()), 1}}));
+    }
+
+    void pastRunsListEachRunOnceWhereItWasFound() {
+        AppFixture fixture;
+        const auto defaultRoot = fixture.home / "Quorrel";
+        const auto volume = fixture.home / "disk";
+        saveRecord(defaultRoot / "old", "2024-01-01T10:00:00Z", "/elsewhere/old");
+        saveRecord(defaultRoot / "new", "2024-03-01T10:00:00Z", "/elsewhere/new");
+        saveRecord(volume / "Quorrel" / "middle", "2024-02-01T10:00:00Z", "/media/x/middle");
+        auto services = fixture.services();
+        services.volumeRoots = [volume] {
+            return std::vector<std::filesystem::path>{volume};
+        };
+        AppModel model(std::move(services));
+        // The chosen output folder is the default one: listed as a root twice.
+        model.setOutputFolder(urlOf(defaultRoot));
+        std::vector<std::filesystem::path> outputs;
+        for (const auto& run : model.pastRunRecords())
+            outputs.push_back(run.output);
+        QCOMPARE(outputs,
+                 (std::vector<std::filesystem::path>{
+                     defaultRoot / "new", volume / "Quorrel" / "middle", defaultRoot / "old"}));
+        const auto listed = model.pastRuns();
+        QCOMPARE(listed.size(), 3);
+        QCOMPARE(listed[0].toMap()["name"].toString(), QString("new"));
+    }
+
+    void choosersAndDiagnostics() {
+        AppFixture fixture;
+        const auto chosen = fixture.folder("chosen", {});
+        std::vector<AppServices::FolderRequest> requests;
+        std::optional<QUrl> answer;
+        QStringList alerts;
+        auto services = fixture.services();
+        services.chooseFolder = [&](const AppServices::FolderRequest& request) {
+            requests.push_back(request);
+            return answer;
+        };
+        services.showAlert = [&](const QString& message, const QString&) {
+            alerts.append(message);
+        };
+        AppModel model(std::move(services));
+
+        model.chooseOutputFolder(); // cancelled
+        QVERIFY(!model.outputPath());
+        answer = urlOf(chosen);
+        model.chooseOutputFolder();
+        QCOMPARE(model.outputPath(), std::optional(chosen));
+        model.chooseSourceFolder();
+        QCOMPARE(model.sourcePath(), chosen);
+        QCOMPARE(requests.size(), std::size_t(3));
+        QCOMPARE(requests[0].startIn, urlOf(fixture.home / "Quorrel"));
+        QCOMPARE(requests[0].prompt, QString("Save here"));
+        QCOMPARE(requests[0].message, QString("Choose where Quorrel puts the sorted folders"));
+        QVERIFY(requests[0].canCreateFolders);
+        QCOMPARE(requests[2].prompt, QString("Choose"));
+        QCOMPARE(requests[2].message, QString("Choose the folder Quorrel should sort"));
+        QVERIFY(!requests[2].canCreateFolders);
+        QCOMPARE(model.displayPath(urlOf(chosen)), QString("~/chosen"));
+
+        model.copyDiagnostics();
+        QCOMPARE(alerts, QStringList{"Diagnostics copied"});
+        QVERIFY(QGuiApplication::clipboard()->text().startsWith("Quorrel diagnostics"));
+        model.showDiagnosticsInFinder();
+        QCOMPARE(fixture.fakes.revealed, std::vector<std::filesystem::path>{Diag::url()});
+    }
+};
+
+QUORREL_APP_TEST(ActionsTest)
+
+} // namespace quorrel::test
+
+#include "ActionsTest.moc"
