@@ -10,6 +10,7 @@
 #include <optional>
 #include <span>
 #include <stop_token>
+#include <string>
 
 namespace quorrel {
 
@@ -24,6 +25,9 @@ struct DownloadSettings {
     std::function<void(std::chrono::nanoseconds, std::stop_token)> wait = sleepUnlessStopped;
     // Tests only: plain http to 127.0.0.1 (never taken from the manifest).
     bool allowLoopbackHttp = false;
+    // Where the files come from instead of the manifest's addresses (ModelMirror); empty for
+    // the manifest's own.
+    std::string mirror;
 
     static void sleepUnlessStopped(std::chrono::nanoseconds pause, std::stop_token stop);
 };

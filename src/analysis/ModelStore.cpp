@@ -1,5 +1,6 @@
 #include "analysis/ModelStore.h"
 
+#include "analysis/ModelMirror.h"
 #include "analysis/ModelStoreError.h"
 #include "platform/files/FileSystem.h"
 #include "platform/files/UserFolders.h"
@@ -118,6 +119,12 @@ ModelStore::ModelStore(ModelManifest manifest, fs::path root, DownloadSettings d
                        ModelCompiler compiler)
     : m_root(std::move(root)), m_manifest(std::move(manifest)), m_downloads(std::move(downloads)),
       m_compiler(compiler ? std::move(compiler) : defaultCompiler()) {}
+
+ModelStore ModelStore::withMirror(std::string mirror) const {
+    ModelStore copy = *this;
+    copy.m_downloads.mirror = std::move(mirror);
+    return copy;
+}
 
 ModelStore ModelStore::fromManifestFile(const fs::path& manifestFile, fs::path root) {
     std::string text;
@@ -329,12 +336,27 @@ void ModelStore::download(const ModelFile& file, const fs::path& destination,
 
     for (int attempt = 0;; ++attempt) {
         try {
-            FileDownloader(file, part, progress, m_downloads).run(stop);
+            if (m_downloads.mirror.empty()) {
+                FileDownloader(file, part, progress, m_downloads).run(stop);
+            } else if (ModelMirror::isLocal(m_downloads.mirror)) {
+                if (stop.stop_requested())
+                    throw Cancelled();
+                ModelMirror::copy(file,
+                                  ModelMirror::folder(m_downloads.mirror) /
+                                      ModelMirror::relativeName(file.url),
+                                  part, progress);
+            } else {
+                ModelFile mirrored = file;
+                mirrored.url = ModelMirror::address(m_downloads.mirror, file.url);
+                FileDownloader(mirrored, part, progress, m_downloads).run(stop);
+            }
             // One atomic step: a reader sees the old file or the verified new one, never none.
             if (::rename(part.c_str(), destination.c_str()) != 0)
                 throw FileSystemError(errno, "move", part);
             return;
         } catch (const Cancelled&) {
+            throw;
+        } catch (const ModelMirror::MirrorError&) {
             throw;
         } catch (const ModelStoreError& error) {
             if (error.kind() != ModelStoreError::Kind::checksumMismatch) {

@@ -75,6 +75,10 @@ public:
     const std::filesystem::path& root() const { return m_root; }
     const ModelManifest& manifest() const { return m_manifest; }
     const std::optional<std::filesystem::path>& themesURL() const { return m_themesURL; }
+    const DownloadSettings& downloads() const { return m_downloads; }
+    // The same store fetching its files from `mirror` (ModelMirror; empty: the manifest's own
+    // addresses).
+    ModelStore withMirror(std::string mirror) const;
     void setThemesURL(std::optional<std::filesystem::path> url) { m_themesURL = std::move(url); }
 
     // root + the folder of the first component with this identifier.

@@ -198,7 +198,10 @@ struct AppFixture {
                         std::vector<ModelComponent> components = {component("clip", {"weights"})}) {
         clearSettings();
         manifest.components = std::move(components);
-        store = std::make_shared<ModelStore>(manifest, home / "models");
+        DownloadSettings downloads;
+        downloads.wait = [](std::chrono::nanoseconds, std::stop_token) {
+        };
+        store = std::make_shared<ModelStore>(manifest, home / "models", downloads);
         if (installed)
             for (const auto& c : manifest.startComponents())
                 markInstalled(*store, c);

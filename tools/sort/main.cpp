@@ -7,7 +7,8 @@
 // --keep-names    placed files keep their own names
 // --custom NAMES  comma-separated folder names; photos go to the best-matching one (needs CLIP)
 // --media-only    leave out files that are not photos, videos or audio
-// --install-models  download, verify and compile the models a sort uses, then stop
+// --install-models  download, verify and compile the models a sort uses, then stop (from the
+//                   mirror in QUORREL_MODEL_MIRROR when set: a folder or an https address)
 //
 // Uses CLIP when its models are installed in the model store, else the basic engine, and says
 // which. Progress goes to standard error, one line per analysed file; the output folder is
@@ -15,6 +16,7 @@
 // source does not exist or holds nothing to sort, or the output cannot be written; 2 for a
 // usage error.
 
+#include "analysis/ModelMirror.h"
 #include "analysis/ModelStore.h"
 #include "catalogue/Diag.h"
 #include "catalogue/MediaScanner.h"
@@ -77,8 +79,10 @@ std::vector<std::string> splitNames(std::string_view text) {
     return names;
 }
 
+// The model store, fetching from the mirror QUORREL_MODEL_MIRROR names, if any.
 ModelStore openStore() {
-    return ModelStore::fromManifestFile(Resources::file("models.json"), ModelStore::defaultRoot());
+    return ModelStore::fromManifestFile(Resources::file("models.json"), ModelStore::defaultRoot())
+        .withMirror(ModelMirror::fromEnvironment());
 }
 
 // Downloads what the start of a sort needs, with a progress line on standard error.

@@ -1,0 +1,165 @@
+#include "app/AppTestSupport.h"
+
+namespace quorrel::test {
+namespace {
+
+// A manifest with every kind of component, and a mirror folder holding their files.
+std::vector<ModelComponent> allKinds() {
+    return {component("clip", {"weights", "config"}),
+            component("extra", {"extra.bin"}, /*background*/ true),
+            component("whisper-small", {"speech.bin"}, true),
+            component("vision", {"vision.bin"}, false, /*preciseOnly*/ true),
+            component("vision-huge", {"huge.bin"}, false, true, /*onDemand*/ true),
+            component("later", {"later.bin"}, false, false, true)};
+}
+
+void fillMirror(const std::filesystem::path& mirror, const std::vector<ModelComponent>& list) {
+    for (const auto& c : list)
+        for (const auto& file : c.files) {
+            const std::string name = file.url.substr(file.url.rfind('/') + 1);
+            writeFile(mirror / name, "bytes of " + name);
+        }
+}
+
+std::int64_t sizeOf(const std::vector<ModelComponent>& list, const std::string& id) {
+    for (const auto& c : list)
+        if (c.id == id)
+            return c.size();
+    return 0;
+}
+
+} // namespace
+
+class DownloadsTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void theSetupFiguresCountTheirComponents() {
+        AppFixture fixture(false, allKinds());
+        AppModel model(fixture.services());
+        QCOMPARE(model.setupDownloadBytes(), sizeOf(allKinds(), "extra"));
+        QCOMPARE(model.preciseDownloadBytes(),
+                 sizeOf(allKinds(), "vision") + sizeOf(allKinds(), "vision-huge"));
+        QCOMPARE(model.startBytes(), sizeOf(allKinds(), "clip"));
+    }
+
+    void theForegroundDownloadLeadsIntoTheBackgroundOne() {
+        AppFixture fixture(false, allKinds());
+        const auto mirror = fixture.folder("mirror", {});
+        fillMirror(mirror, fixture.manifest.components);
+        AppModel model(fixture.services());
+        model.setModelMirror(QString::fromStdString(mirror.string()));
+        QCOMPARE(model.phase(), AppModel::Phase::setup);
+        std::vector<std::pair<qint64, qint64>> progress;
+        connect(&model, &AppModel::downloadDoneChanged, this,
+                [&] { progress.emplace_back(model.downloadDone(), model.downloadTotal()); });
+        QSignalSpy ends(&model, &AppModel::downloadEnded);
+        QSignalSpy background(&model, &AppModel::backgroundDownloadingChanged);
+        std::vector<AppModel::Phase> phaseAtForegroundEnd;
+        connect(&model, &AppModel::downloadingChanged, this, [&] {
+            if (!model.downloading())
+                phaseAtForegroundEnd.push_back(model.phase());
+        });
+        LogTail log;
+        model.downloadModels();
+        model.downloadModels(); // already running
+        QVERIFY(model.downloading());
+        QTRY_COMPARE_WITH_TIMEOUT(ends.count(), 2, 30000);
+        QVERIFY(!model.downloading());
+        QCOMPARE(phaseAtForegroundEnd, std::vector<AppModel::Phase>{AppModel::Phase::setup});
+        QCOMPARE(model.phase(), AppModel::Phase::drop);
+        QVERIFY(model.error().isEmpty());
+        QVERIFY(!progress.empty());
+        // The foreground download's reports end at its total, in order.
+        const auto atStart = std::find_if(progress.begin(), progress.end(), [&](const auto& p) {
+            return p.first == model.startBytes() && p.second == model.startBytes();
+        });
+        QVERIFY(atStart != progress.end());
+        for (auto it = progress.begin() + 1; it <= atStart; ++it)
+            QVERIFY(it->first >= (it - 1)->first);
+        // The background download fetched what the quick mode still lacked.
+        QCOMPARE(background.count(), 2);
+        QVERIFY(!model.backgroundDownloading());
+        QCOMPARE(model.downloadDone(), sizeOf(allKinds(), "extra"));
+        QVERIFY(fixture.store->isInstalled("extra"));
+        QVERIFY(!fixture.store->isInstalled("whisper-small"));
+        QVERIFY(!fixture.store->isInstalled("vision"));
+        const std::string text = log.text();
+        QCOMPARE(std::count(text.begin(), text.end(), '\n') >= 4, true);
+        QVERIFY2(log.has("download: start · 0 MB\n"), text.c_str());
+        QVERIFY(log.has("download: done in 0 s\n"));
+        QVERIFY(log.has("download: background start · quick\n"));
+        QVERIFY(log.has("download: background done in 0 s\n"));
+    }
+
+    void aFailedDownloadStaysInSetupWithItsSentence() {
+        AppFixture fixture(false, {component("clip", {"weights"})});
+        fixture.manifest.components[0].files[0].size = 2'999'999;
+        fixture.store = std::make_shared<ModelStore>(fixture.manifest, fixture.home / "models",
+                                                     fixture.store->downloads());
+        const auto mirror = fixture.folder("empty mirror", {});
+        AppModel model(fixture.services());
+        model.setModelMirror(QString::fromStdString(mirror.string()));
+        QSignalSpy ends(&model, &AppModel::downloadEnded);
+        LogTail log;
+        model.downloadModels();
+        QTRY_COMPARE_WITH_TIMEOUT(ends.count(), 1, 30000);
+        QCOMPARE(model.phase(), AppModel::Phase::setup);
+        QVERIFY(!model.downloading());
+        QVERIFY(!model.error().isEmpty());
+        QVERIFY(log.has("download: start · 2 MB\n"));
+        QVERIFY2(log.has("download: failed after 0 s · FileSystemError"), log.text().c_str());
+        // A new attempt clears the sentence first.
+        model.downloadModels();
+        QVERIFY(model.error().isEmpty());
+        QTRY_COMPARE_WITH_TIMEOUT(ends.count(), 2, 30000);
+    }
+
+    void nothingMissingOnlyPrunes() {
+        AppFixture fixture(true, allKinds());
+        markInstalled(*fixture.store, fixture.manifest.components[1]);
+        writeFile(fixture.store->root() / "retired" / ".quorrel-verified-retired", "x");
+        LogTail log;
+        AppModel model(fixture.services());
+        QCOMPARE(model.phase(), AppModel::Phase::drop);
+        QVERIFY(!model.backgroundDownloading());
+        QTRY_VERIFY_WITH_TIMEOUT(!std::filesystem::exists(fixture.store->root() / "retired"),
+                                 30000);
+        QVERIFY(!log.has("download:"));
+    }
+
+    void aFailedBackgroundDownloadIsOnlyLogged() {
+        AppFixture fixture(true, allKinds());
+        const auto mirror = fixture.folder("empty mirror", {});
+        QSettings("Quorrel", "Quorrel")
+            .setValue("modelMirror", QString::fromStdString(mirror.string()));
+        LogTail log;
+        AppModel model(fixture.services());
+        QSignalSpy ends(&model, &AppModel::downloadEnded);
+        QVERIFY(model.backgroundDownloading());
+        QTRY_COMPARE_WITH_TIMEOUT(ends.count(), 1, 30000);
+        QVERIFY(!model.backgroundDownloading());
+        QVERIFY(model.error().isEmpty());
+        QVERIFY(log.has("download: background start · quick\n"));
+        QVERIFY(log.has("download: background failed after 0 s · "));
+        QCOMPARE(model.phase(), AppModel::Phase::drop);
+    }
+
+    void theEnvironmentsMirrorWins() {
+        AppFixture fixture;
+        AppModel model(fixture.services());
+        model.setModelMirror("/from/setting");
+        QCOMPARE(model.modelMirror(), QString("/from/setting"));
+        qputenv("QUORREL_MODEL_MIRROR", "/from/environment");
+        QCOMPARE(model.modelMirror(), QString("/from/environment"));
+        qunsetenv("QUORREL_MODEL_MIRROR");
+        model.setModelMirror("");
+        QVERIFY(model.modelMirror().isEmpty());
+    }
+};
+
+QUORREL_APP_TEST(DownloadsTest)
+
+} // namespace quorrel::test
+
+#include "DownloadsTest.moc"
