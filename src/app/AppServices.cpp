@@ -9,8 +9,10 @@
 
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QSettings>
 #include <QStorageInfo>
 #include <QTimer>
+#include <QUuid>
 
 #include <chrono>
 #include <cstdio>
@@ -20,6 +22,8 @@
 namespace quorrel {
 
 namespace {
+
+constexpr const char* usageIdKey = "usageID";
 
 // The mounted volumes a user sees: real devices, not the system's own mounts.
 std::vector<std::filesystem::path> mountedVolumes() {
@@ -63,6 +67,20 @@ AppServices AppServices::standard() {
         QTimer::singleShot(static_cast<int>(seconds * 1000), context, std::move(fire));
     };
     services.home = UserFolders::home();
+    UsageReporter::Settings usage;
+    usage.baseURL = QUORREL_USAGE_BASE_URL;
+    usage.appVersion = QUORREL_APP_VERSION;
+    usage.fallbackId = [] {
+        // Kept so that the same account always gives the same identifier; never the host name.
+        QSettings settings("Quorrel", "Quorrel");
+        QString id = settings.value(usageIdKey).toString();
+        if (id.isEmpty()) {
+            id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+            settings.setValue(usageIdKey, id);
+        }
+        return id.toStdString();
+    };
+    services.reporter = std::make_shared<UsageReporter>(std::move(usage));
     services.reveal = [](const std::filesystem::path& item) {
         FileManager::reveal(item);
     };

@@ -1,21 +1,159 @@
 #include "app/UsageReporter.h"
 
-namespace quorrel {
+#include "platform/system/Digest.h"
 
-UsageReporter::UsageReporter(Settings settings) : m_settings(std::move(settings)) {}
-UsageReporter::~UsageReporter() = default;
-void UsageReporter::report(const std::string&, std::optional<std::int64_t>,
-                           std::optional<std::int64_t>, std::optional<std::int64_t>) {}
-std::string UsageReporter::body(const std::string&, std::optional<std::int64_t>,
-                                std::optional<std::int64_t>, std::optional<std::int64_t>) const {
-    return {};
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <curl/curl.h>
+
+#include <fstream>
+#include <memory>
+
+namespace quorrel {
+namespace {
+
+struct CurlDeleter {
+    void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
+};
+struct HeaderListDeleter {
+    void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+};
+
+std::size_t discard(char*, std::size_t size, std::size_t count, void*) {
+    return size * count;
 }
+
+// Ends the transfer as soon as the reporter is going away.
+int checkStop(void* stop, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    return static_cast<std::stop_token*>(stop)->stop_requested() ? 1 : 0;
+}
+
+std::string trimmed(std::string text) {
+    const auto blank = [](char c) {
+        return c == ' ' || c == '\n' || c == '\r' || c == '\t';
+    };
+    while (!text.empty() && blank(text.back()))
+        text.pop_back();
+    std::size_t start = 0;
+    while (start < text.size() && blank(text[start]))
+        ++start;
+    return text.substr(start);
+}
+
+} // namespace
+
+UsageReporter::UsageReporter(Settings settings)
+    : m_settings(std::move(settings)),
+      m_worker([this](std::stop_token stop) { work(std::move(stop)); }) {}
+
+UsageReporter::~UsageReporter() {
+    // Queued posts are dropped and a transfer in flight is stopped; then the worker ends.
+    m_worker.request_stop();
+    m_changed.notify_all();
+}
+
 std::string UsageReporter::machineID() const {
-    return {};
+    std::string platform;
+    if (std::ifstream in{m_settings.machineIdFile}; in) {
+        std::getline(in, platform);
+        platform = trimmed(platform);
+    }
+    if (platform.empty() && m_settings.fallbackId)
+        platform = m_settings.fallbackId();
+    if (platform.empty())
+        platform = "unknown";
+    return Sha256::hexOf(std::string(idPrefix) + platform);
 }
-std::string UsageReporter::address(const std::string&) const {
-    return {};
+
+std::string UsageReporter::body(const std::string& event, std::optional<std::int64_t> files,
+                                std::optional<std::int64_t> photos,
+                                std::optional<std::int64_t> videos) const {
+    QJsonObject object{{"event", QString::fromStdString(event)},
+                       {"hwid", QString::fromStdString(machineID())}};
+    if (files)
+        object.insert("files", static_cast<qint64>(*files));
+    if (photos)
+        object.insert("photos", static_cast<qint64>(*photos));
+    if (videos)
+        object.insert("videos", static_cast<qint64>(*videos));
+    if (!m_settings.appVersion.empty())
+        object.insert("app_version", QString::fromStdString(m_settings.appVersion));
+    return QJsonDocument(object).toJson(QJsonDocument::Compact).toStdString();
 }
-void UsageReporter::waitForIdle() {}
+
+std::string UsageReporter::address(const std::string& path) const {
+    std::string base = m_settings.baseURL;
+    if (base.empty())
+        return {};
+    while (!base.empty() && base.back() == '/')
+        base.pop_back();
+    return base + "/" + path;
+}
+
+void UsageReporter::report(const std::string& event, std::optional<std::int64_t> files,
+                           std::optional<std::int64_t> photos, std::optional<std::int64_t> videos) {
+    std::string text = body(event, files, photos, videos);
+    if (m_settings.baseURL.empty())
+        return;
+    {
+        std::lock_guard lock(m_queueLock);
+        m_queue.push_back(std::move(text));
+    }
+    m_changed.notify_all();
+}
+
+void UsageReporter::waitForIdle() {
+    std::unique_lock lock(m_queueLock);
+    m_changed.wait(lock, [this] { return m_queue.empty() && !m_busy; });
+}
+
+void UsageReporter::work(std::stop_token stop) {
+    const std::string url = address("api/event");
+    for (;;) {
+        std::string text;
+        {
+            std::unique_lock lock(m_queueLock);
+            if (!m_changed.wait(lock, stop, [this] { return !m_queue.empty(); }))
+                return;
+            text = std::move(m_queue.front());
+            m_queue.pop_front();
+            m_busy = true;
+        }
+        post(url, text, stop);
+        {
+            std::lock_guard lock(m_queueLock);
+            m_busy = false;
+        }
+        m_changed.notify_all();
+    }
+}
+
+void UsageReporter::post(const std::string& url, const std::string& body,
+                         std::stop_token stop) const {
+    // Every failure is silent: nothing is retried, logged or shown.
+    std::unique_ptr<CURL, CurlDeleter> handle(curl_easy_init());
+    if (!handle)
+        return;
+    std::unique_ptr<curl_slist, HeaderListDeleter> headers(
+        curl_slist_append(nullptr, "Content-Type: application/json"));
+    CURL* curl = handle.get();
+    const bool loopback = m_settings.allowLoopbackHttp && url.starts_with("http://127.0.0.1");
+    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, loopback ? "http" : "https");
+    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT, timeoutSeconds);
+    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers.get());
+    curl_easy_setopt(curl, CURLOPT_POST, 1L);
+    curl_easy_setopt(curl, CURLOPT_POSTFIELDS, body.c_str());
+    curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, discard);
+    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, checkStop);
+    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &stop);
+    (void)curl_easy_perform(curl);
+}
 
 } // namespace quorrel
