@@ -170,6 +170,10 @@ public:
     MediaItemListModel* items() { return &m_items; }
     SortedFileListModel* analyzed() { return &m_analyzed; }
     SortedFileListModel* refined() { return &m_refined; }
+    // The same lists from a const state, for C++ readers.
+    const MediaItemListModel& items() const { return m_items; }
+    const SortedFileListModel& analyzed() const { return m_analyzed; }
+    const SortedFileListModel& refined() const { return m_refined; }
     bool pass1Done() const { return m_pass1Done; }
     bool hasNaming() const { return m_naming.has_value(); }
     int namingDone() const { return m_naming ? static_cast<int>(m_naming->done) : 0; }
