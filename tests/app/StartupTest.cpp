@@ -1,4 +1,5 @@
 #include "app/AppTestSupport.h"
+#include "app/UsageReporter.h"
 
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -130,6 +131,16 @@ private slots:
         QCOMPARE(model.phase(), AppModel::Phase::setup);
         QCOMPARE(model.phaseName(), QString("setup"));
         QVERIFY(!model.backgroundDownloading());
+    }
+
+    void theProductsServicesReadTheShippedManifest() {
+        const AppServices services = AppServices::standard();
+        QVERIFY(services.store);
+        QVERIFY(services.store->folder("clip"));
+        QVERIFY(services.store->themesURL());
+        QCOMPARE(services.store->themesURL()->filename(),
+                 std::filesystem::path("clip-themes.json"));
+        QVERIFY(services.reporter);
     }
 
     void qmlSeesTheState() {
