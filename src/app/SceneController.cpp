@@ -2,9 +2,9 @@
 
 #include "app/AppModel.h"
 #include "app/Preferences.h"
-#include "scene/CardBeatLevels.h"
 #include "scene/EndLineTyping.h"
 #include "scene/FrameProbe.h"
+#include "scene/SceneCardFrame.h"
 #include "scene/SceneStyle.h"
 #include "scene/TileImage.h"
 #include "scene/TilePictures.h"
@@ -63,18 +63,6 @@ namespace {
 
 QString keyOf(const std::optional<Category>& category) {
     return category ? QString::fromStdString(category->key()) : QString();
-}
-
-// The card's title: its folder's name, with the music card's sounds and the duplicates' fate.
-QString cardTitle(const Category& card) {
-    switch (card.which()) {
-    case Category::Case::music:
-        return QStringLiteral("Music & sounds");
-    case Category::Case::duplicates:
-        return QStringLiteral("Duplicates → set aside");
-    default:
-        return QString::fromStdString(card.folderName());
-    }
 }
 
 QVariantList times(const std::vector<double>& values) {
@@ -290,7 +278,7 @@ QVariantList SceneController::cards() const {
             continue;
         QVariantMap map;
         map["key"] = QString::fromStdString(card.key());
-        map["title"] = QString::fromStdString(card.folderName());
+        map["title"] = SceneCardFrame::title(card);
         map["x"] = rect->second.x;
         map["y"] = rect->second.y;
         map["width"] = rect->second.width;
@@ -307,30 +295,7 @@ QVariantList SceneController::cards() const {
 }
 
 QVariantMap SceneController::card(int index) const {
-    const auto& cards = m_engine->cards();
-    if (index < 0 || index >= static_cast<int>(cards.size()))
-        return {};
-    const Category& card = cards[static_cast<std::size_t>(index)];
-    QVariantMap map;
-    map["key"] = QString::fromStdString(card.key());
-    map["title"] = cardTitle(card);
-    auto rect = m_layout.cards.find(card);
-    const bool placed = rect != m_layout.cards.end();
-    map["x"] = placed ? rect->second.x : 0.0;
-    map["y"] = placed ? rect->second.y : 0.0;
-    map["width"] = placed ? rect->second.width : 0.0;
-    map["height"] = placed ? rect->second.height : 0.0;
-    auto shown = m_engine->shown().find(card);
-    map["count"] = shown == m_engine->shown().end() ? 0 : shown->second;
-    const auto levels = CardBeatLevels::at(m_engine->beat(card), m_frameTime, reduceMotion());
-    map["glow"] = levels.glow;
-    map["wobble"] = levels.wobble;
-    map["flash"] = levels.flash;
-    map["plusN"] = levels.bubble ? levels.bubble->n : 0;
-    map["plusT"] = levels.bubble ? levels.bubble->t : 0.0;
-    map["doneAge"] = levels.doneAge ? *levels.doneAge : -1.0;
-    map["doneScale"] = levels.doneAge ? CardBeatLevels::doneMarkScale(*levels.doneAge) : 0.0;
-    return map;
+    return SceneCardFrame::of(*m_engine, m_layout, index, m_frameTime, reduceMotion());
 }
 
 bool SceneController::statusBusy() const {

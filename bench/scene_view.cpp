@@ -1,0 +1,254 @@
+// The sort scene's drawing in a real window: the backdrop, the stats bar, 25 category cards and
+// the tile canvas with 180 tiles, at 1280 x 800, for a scripted sort of 3,000 files whose clock
+// steps 1/60 s per frame from the first launch until the scene has ended. Run under Xvfb with
+// Mesa's software OpenGL (bench/scene_view.sh). Reports, over the frames, the main thread's
+// time (scene step, bindings, scene-graph sync) and the whole frame (render thread included),
+// median and 99th percentile. Targets: main thread at most 2 ms, whole frame at most 16.7 ms.
+
+#include "scene/SceneCardFrame.h"
+#include "scene/SceneEngine.h"
+#include "scene/SceneFakes.h"
+#include "scene/SceneFrame.h"
+#include "scene/SceneLayout.h"
+#include "scene/TileImage.h"
+
+#include <QGuiApplication>
+#include <QQmlComponent>
+#include <QQmlContext>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QtQml/qqmlextensionplugin.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+Q_IMPORT_QML_PLUGIN(Quorrel_KitPlugin)
+Q_IMPORT_QML_PLUGIN(Quorrel_ScenePlugin)
+
+using namespace quorrel;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+std::vector<Category> allCards() {
+    std::vector<Category> cards;
+    for (int t = 0; t <= static_cast<int>(Theme::other); ++t)
+        cards.push_back(Category::theme(static_cast<Theme>(t)));
+    for (VideoType type : allVideoTypes)
+        cards.push_back(Category::video(type));
+    cards.push_back(Category::music());
+    for (FileGroup group : allFileGroups)
+        cards.push_back(Category::files(group));
+    cards.push_back(Category::duplicates());
+    return cards;
+}
+
+// One shared 120-pixel picture for every tile: the canvas makes its texture once.
+TileImageRef picture() {
+    static const auto image = [] {
+        auto tile = std::make_shared<TileImage>();
+        tile->image = QImage(120, 120, QImage::Format_ARGB32_Premultiplied);
+        tile->image.fill(QColor(0xE8, 0xB4, 0xC8));
+        return std::shared_ptr<const TileImage>(tile);
+    }();
+    return image;
+}
+
+} // namespace
+
+// The scene model on a fake clock, one step of 1/60 s per window frame.
+class BenchScene : public QObject, public SceneFrame {
+    Q_OBJECT
+    Q_PROPERTY(int frame READ frame NOTIFY frameAdvanced)
+    Q_PROPERTY(int cardCount READ cardCount NOTIFY frameAdvanced)
+    Q_PROPERTY(QVariantMap totals READ totals NOTIFY frameAdvanced)
+public:
+    BenchScene() {
+        const std::vector<Category> cards = allCards();
+        for (int i = 0; i < 3000; ++i) {
+            const Category& card = cards[static_cast<std::size_t>(i * 7) % cards.size()];
+            MediaKind kind = card.which() == Category::Case::video   ? MediaKind::video
+                             : card.which() == Category::Case::music ? MediaKind::audio
+                             : card.which() == Category::Case::files ? MediaKind::document
+                                                                     : MediaKind::photo;
+            MediaItem item;
+            item.id = i;
+            item.kind = kind;
+            item.url = "/in/file" + std::to_string(i) + ".jpg";
+            m_items.push_back(item);
+            m_analyzed.emplace_back(item.id, item.url, 0, kind, Date{}, card,
+                                    std::vector<std::string>{});
+            m_finals[card] += 1;
+        }
+        m_engine.setStyle(SceneStyle::closeUp);
+        m_engine.start(m_items, {270, 480}, {1280, 800});
+        for (const SceneEngine::Tile& tile : m_engine.tiles())
+            m_engine.applyPicture(m_engine.generation(), tile.fileID, picture(), true);
+        m_engine.enqueue(m_analyzed);
+        m_scheduler.runUntil(m_engine.collectEnd() - 0.001);
+    }
+
+    int frame() const { return m_frame; }
+    int cardCount() const { return static_cast<int>(m_engine.cards().size()); }
+    QVariantMap totals() const {
+        const auto& t = m_engine.totals();
+        return {{"files", t.files},
+                {"videos", t.videos},
+                {"photos", t.photos},
+                {"folders", t.folders},
+                {"duplicates", t.duplicates}};
+    }
+    Q_INVOKABLE QVariantMap card(int index) const {
+        return SceneCardFrame::of(m_engine, m_layout, index, m_clock.time, false);
+    }
+
+    const SceneEngine& engine() const override { return m_engine; }
+    const SceneLayout& layout() const override { return m_layout; }
+    double frameTime() const override { return m_clock.time; }
+
+    bool finished() const { return m_endedAt > 0 && m_clock.time > m_endedAt + 3; }
+
+    void step() {
+        const double now = m_clock.time + 1.0 / 60;
+        m_scheduler.runUntil(now);
+        m_engine.land(now);
+        m_engine.markDone(m_finals, now);
+        if (m_engine.stage() == SceneEngine::Stage::sorting && m_engine.isSettled(now)) {
+            m_engine.reconcile(m_finals);
+            m_engine.end();
+            m_endedAt = now;
+        }
+        const bool settled = m_engine.stage() == SceneEngine::Stage::ending ||
+                             m_engine.stage() == SceneEngine::Stage::done;
+        m_layout =
+            SceneLayout::make({1280, 800}, static_cast<int>(m_engine.tiles().size()),
+                              m_engine.cards(), m_engine.cardTiles(), settled, m_engine.plan());
+        m_engine.step(m_layout, now);
+        ++m_frame;
+        emit frameAdvanced();
+    }
+
+signals:
+    void frameAdvanced();
+
+private:
+    testing::FakeClock m_clock;
+    testing::FakeScheduler m_scheduler{m_clock};
+    SceneEngine m_engine{{m_clock, m_scheduler}};
+    SceneLayout m_layout;
+    std::vector<MediaItem> m_items;
+    std::vector<SortedFile> m_analyzed;
+    std::unordered_map<Category, int> m_finals;
+    int m_frame = 0;
+    double m_endedAt = 0;
+};
+
+namespace {
+
+const char* sceneQml = R"(
+import QtQuick
+import Quorrel.Kit
+import Quorrel.Scene
+
+Item {
+    width: 1280
+    height: 800
+    Backdrop { anchors.fill: parent }
+    StatsBar { x: 24; y: 128 - height / 2; width: parent.width - 48; totals: bench.totals }
+    Repeater {
+        model: bench.cardCount
+        delegate: CardView {
+            required property int index
+            readonly property var frameCard: bench.frame, bench.card(index)
+            x: frameCard.x; y: frameCard.y; width: frameCard.width; height: frameCard.height
+            category: frameCard.key; title: frameCard.title; count: frameCard.count
+            glow: frameCard.glow; wobble: frameCard.wobble; flash: frameCard.flash
+            plusN: frameCard.plusN; plusT: frameCard.plusT
+            doneAge: frameCard.doneAge; doneScale: frameCard.doneScale
+        }
+    }
+    TileCanvas { anchors.fill: parent; frameSource: bench }
+}
+)";
+
+double percentile(std::vector<double> values, double p) {
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    const auto i = static_cast<std::size_t>(p * double(values.size() - 1) + 0.5);
+    return values[std::min(i, values.size() - 1)];
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QGuiApplication app(argc, argv);
+    BenchScene scene;
+    QQmlEngine engine;
+    engine.rootContext()->setContextProperty("bench", &scene);
+    QQmlComponent component(&engine);
+    component.setData(sceneQml, QUrl());
+    std::unique_ptr<QQuickItem> root(qobject_cast<QQuickItem*>(component.create()));
+    if (!root) {
+        std::fprintf(stderr, "%s\n", qPrintable(component.errorString()));
+        return 1;
+    }
+    QQuickWindow window;
+    window.resize(1280, 800);
+    root->setParentItem(window.contentItem());
+
+    std::vector<double> mainTimes, frameTimes;
+    Clock::time_point frameStart;
+    std::atomic<Clock::rep> synced{0};
+    bool measuring = false;
+    QObject::connect(&window, &QQuickWindow::afterAnimating, &scene, [&] {
+        frameStart = Clock::now();
+        measuring = true;
+        scene.step();
+    });
+    QObject::connect(
+        &window, &QQuickWindow::afterSynchronizing, &window,
+        [&] { synced = Clock::now().time_since_epoch().count(); }, Qt::DirectConnection);
+    QObject::connect(
+        &window, &QQuickWindow::frameSwapped, &scene,
+        [&] {
+            if (!measuring)
+                return;
+            measuring = false;
+            const auto end = Clock::now();
+            const Clock::time_point sync{Clock::duration(synced.load())};
+            mainTimes.push_back(
+                std::chrono::duration<double, std::milli>(sync - frameStart).count());
+            frameTimes.push_back(
+                std::chrono::duration<double, std::milli>(end - frameStart).count());
+            if (scene.finished())
+                app.quit();
+            else
+                window.update();
+        },
+        Qt::QueuedConnection);
+    window.show();
+    app.exec();
+
+    // The first frames load fonts and make textures: leave out the first 30.
+    if (mainTimes.size() > 60) {
+        mainTimes.erase(mainTimes.begin(), mainTimes.begin() + 30);
+        frameTimes.erase(frameTimes.begin(), frameTimes.begin() + 30);
+    }
+    std::printf("scene view, 1280x800, %d tiles, %d cards, %zu frames (%s)\n",
+                static_cast<int>(scene.engine().tiles().size()), scene.cardCount(),
+                mainTimes.size(), qPrintable(QQuickWindow::sceneGraphBackend()));
+    std::printf("main thread per frame: median %.2f ms, p99 %.2f ms (target 2 ms)\n",
+                percentile(mainTimes, 0.5), percentile(mainTimes, 0.99));
+    std::printf("whole frame:           median %.2f ms, p99 %.2f ms (target 16.7 ms)\n",
+                percentile(frameTimes, 0.5), percentile(frameTimes, 0.99));
+    return 0;
+}
+
+#include "scene_view.moc"
