@@ -2,6 +2,7 @@
 #include "app/AppModel.h"
 
 #include "app/CardCategory.h"
+#include "app/DisplayPath.h"
 #include "catalogue/Diag.h"
 #include "organizer/History.h"
 #include "organizer/Refile.h"
@@ -83,9 +84,12 @@ void AppModel::revealFile(qint64 fileId) {
 void AppModel::revealFile(const SortedFile& file) {
     if (!m_run || !m_services.reveal)
         return;
-    // The record's path is outside input: only a plain folder-and-name path is followed.
+    // The record's path is outside input: only a plain folder-and-name path inside the output
+    // folder is shown; anything else (or a file not placed yet) is refused.
     const auto relative = file.safeRelativePath();
-    m_services.reveal(relative ? m_run->output / *relative : m_run->output);
+    if (!relative)
+        return;
+    m_services.reveal(m_run->output / *relative);
 }
 
 void AppModel::undoCurrent() {
@@ -264,11 +268,7 @@ bool AppModel::canLink(const QList<QUrl>& sources, const QUrl& output) const {
 QString AppModel::displayPath(const QUrl& folder) const {
     const QString path =
         folder.isLocalFile() ? QDir::cleanPath(folder.toLocalFile()) : folder.toString();
-    const QString home = QDir::cleanPath(toQString(m_services.home));
-    if (!home.isEmpty() && home != "/" &&
-        (path == home || path.startsWith(home + QLatin1Char('/'))))
-        return QLatin1Char('~') + path.mid(home.size());
-    return path;
+    return DisplayPath::tilde(path, toQString(m_services.home));
 }
 
 QString AppModel::categoryTitle(const QString& key) const {

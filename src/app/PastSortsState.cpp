@@ -1,6 +1,7 @@
 #include "app/PastSortsState.h"
 
 #include "app/AppModel.h"
+#include "app/FileManager.h"
 #include "app/PastSortsSheet.h"
 
 #include <QUrl>
@@ -8,7 +9,7 @@
 
 namespace quorrel {
 
-PastSortsState::PastSortsState(QObject* parent) : QObject(parent) {}
+PastSortsState::PastSortsState(QObject* parent) : QObject(parent), reveal(FileManager::reveal) {}
 
 void PastSortsState::setModel(AppModel* model) {
     if (model == m_model)
