@@ -5,8 +5,9 @@
 
 Starts the real `quorrel` with an empty home folder: it opens on the setup screen, installs the
 tiny CLIP checkpoint from a local model mirror (the button is pressed, the progress shows),
-moves to the drop screen, then sorts a folder of generated photos, videos, audio and documents
-opened on its command line and plays the sort to its result bar. Screenshots of the window at
+moves to the drop screen, keeps its minimum size, then a second `quorrel FOLDER` hands a folder
+of generated photos, videos, audio and documents to it over the session bus, and the window
+plays the sort to its result bar. Screenshots of the window at
 those moments go to SHOTS_DIR and are probed at computed points; the output folder and its run
 record are read back and the originals compared with what they were. Needs DISPLAY (xvfb-run),
 xdotool, ImageMagick's import, ffmpeg.
@@ -14,6 +15,7 @@ xdotool, ImageMagick's import, ffmpeg.
 import hashlib
 import json
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -148,6 +150,10 @@ def log_text(state):
 
 
 def main():
+    # One session bus for the run, so a second launch can find the first.
+    if not os.environ.get("QUORREL_TEST_BUS") and shutil.which("dbus-run-session"):
+        os.environ["QUORREL_TEST_BUS"] = "1"
+        os.execvp("dbus-run-session", ["dbus-run-session", "--", sys.executable] + sys.argv)
     os.makedirs(SHOTS, exist_ok=True)
     work = tempfile.mkdtemp(prefix="quorrel-window-")
     try:
@@ -177,7 +183,7 @@ def main():
 
         # First launch: the setup screen, then the download from the mirror.
         app = subprocess.Popen([BINARY], env=env, stdout=subprocess.DEVNULL,
-                               stderr=open(os.path.join(SHOTS, "first.log"), "w"))
+                               stderr=open(os.path.join(SHOTS, "quorrel.log"), "w"))
         window = window_id()
         time.sleep(1.5)
         _, _, w, h = geometry(window)
@@ -200,13 +206,18 @@ def main():
         drop = shot(window, "3-drop")
         if pink(pixel(drop, *button)):
             fail("the setup screen is still shown after the install")
-        app.terminate()
-        app.wait(timeout=20)
 
-        # Second launch with the folder on the command line: the sort runs in the window.
-        app = subprocess.Popen([BINARY, sources], env=env, stdout=subprocess.DEVNULL,
-                               stderr=open(os.path.join(SHOTS, "second.log"), "w"))
-        window = window_id()
+        # The window asks the window manager for its content's minimum size.
+        hints = run("xprop", "-id", window, "WM_NORMAL_HINTS").stdout
+        match = re.search(r"minimum size: (\d+) by (\d+)", hints)
+        if not match or int(match.group(1)) < 1060 or int(match.group(2)) < 700:
+            fail("the window's minimum size is not 1060 x 700: " + hints.strip())
+
+        # A second launch with the folder on its command line hands it to the open window
+        # over the session bus and ends; the sort runs in the window.
+        second = subprocess.run([BINARY, sources], env=env, capture_output=True, timeout=30)
+        if second.returncode != 0:
+            fail("the second launch failed: " + second.stderr.decode(errors="replace"))
         t0 = time.time()
         moments = [(1.0, "4-gathering"), (3.0, "5-flights")]
         for at, name in moments:
