@@ -205,16 +205,24 @@ int main(int argc, char** argv) {
 
     std::vector<double> mainTimes, frameTimes;
     Clock::time_point frameStart;
-    std::atomic<Clock::rep> synced{0};
+    // The main thread's own work: the scene step with the bindings it sets off, then the
+    // scene-graph sync, during which the main thread waits for the render thread; the render
+    // thread's drawing of the previous frame is not counted.
+    double stepped = 0;
+    std::atomic<Clock::rep> syncBegin{0}, syncEnd{0};
     bool measuring = false;
     QObject::connect(&window, &QQuickWindow::afterAnimating, &scene, [&] {
         frameStart = Clock::now();
         measuring = true;
         scene.step();
+        stepped = std::chrono::duration<double, std::milli>(Clock::now() - frameStart).count();
     });
     QObject::connect(
+        &window, &QQuickWindow::beforeSynchronizing, &window,
+        [&] { syncBegin = Clock::now().time_since_epoch().count(); }, Qt::DirectConnection);
+    QObject::connect(
         &window, &QQuickWindow::afterSynchronizing, &window,
-        [&] { synced = Clock::now().time_since_epoch().count(); }, Qt::DirectConnection);
+        [&] { syncEnd = Clock::now().time_since_epoch().count(); }, Qt::DirectConnection);
     QObject::connect(
         &window, &QQuickWindow::frameSwapped, &scene,
         [&] {
@@ -222,9 +230,10 @@ int main(int argc, char** argv) {
                 return;
             measuring = false;
             const auto end = Clock::now();
-            const Clock::time_point sync{Clock::duration(synced.load())};
-            mainTimes.push_back(
-                std::chrono::duration<double, std::milli>(sync - frameStart).count());
+            const double sync = std::chrono::duration<double, std::milli>(
+                                    Clock::duration(syncEnd.load() - syncBegin.load()))
+                                    .count();
+            mainTimes.push_back(stepped + sync);
             frameTimes.push_back(
                 std::chrono::duration<double, std::milli>(end - frameStart).count());
             if (scene.finished())

@@ -12,13 +12,16 @@ Row {
     property color color: "black"
     property bool animated: true
 
+    readonly property var groups: SceneTexts.counterGroups(value)
+
     spacing: gap
 
+    // One text per group, kept while the number of groups stays (the texts only change).
     Repeater {
-        model: SceneTexts.counterGroups(counter.value)
+        model: counter.groups.length
         delegate: Text {
-            required property string modelData
-            text: modelData
+            required property int index
+            text: counter.groups[index] || ""
             font: counter.font
             color: counter.color
         }
