@@ -211,6 +211,7 @@ int main(int argc, char** argv) {
     double stepped = 0;
     std::atomic<Clock::rep> syncBegin{0}, syncEnd{0};
     bool measuring = false;
+    const int grabFrame = qEnvironmentVariableIntValue("QUORREL_BENCH_GRAB");
     QObject::connect(&window, &QQuickWindow::afterAnimating, &scene, [&] {
         frameStart = Clock::now();
         measuring = true;
@@ -236,6 +237,9 @@ int main(int argc, char** argv) {
             mainTimes.push_back(stepped + sync);
             frameTimes.push_back(
                 std::chrono::duration<double, std::milli>(end - frameStart).count());
+            // QUORREL_BENCH_GRAB=N saves frame N as scene-view-N.png for a look.
+            if (grabFrame > 0 && scene.frame() == grabFrame)
+                window.grabWindow().save(QStringLiteral("scene-view-%1.png").arg(grabFrame));
             if (scene.finished())
                 app.quit();
             else
