@@ -114,5 +114,24 @@ TEST(SceneRender, ResultBarSitsAtTheBottomCentre) {
     EXPECT_TRUE(near(Stage::at(image, search, {322, 21}), Palette::paper, 6));
 }
 
+TEST(SceneRender, ResultPanelIsInsetOverAFaintVeil) {
+    Stage stage(true);
+    ASSERT_TRUE(stage.show("Rectangle { color: \"white\"\n ResultPanel { anchors.fill: parent } }",
+                           {1280, 800}));
+    const QImage image = stage.grab("scene-resultpanel");
+    auto* panel = stage.find("resultPanel");
+    ASSERT_TRUE(panel);
+    const QPointF topLeft = panel->mapToScene({0, 0});
+    EXPECT_DOUBLE_EQ(topLeft.x(), 60);
+    EXPECT_DOUBLE_EQ(topLeft.y(), 50);
+    EXPECT_DOUBLE_EQ(panel->width(), 1280 - 120);
+    EXPECT_DOUBLE_EQ(panel->height(), 800 - 100);
+    // Outside the panel the ink veil darkens the white a little; inside the panel is white.
+    const QColor veil = image.pixelColor(20, 400);
+    EXPECT_LT(veil.lightness(), 250);
+    EXPECT_GT(veil.lightness(), 200);
+    EXPECT_TRUE(near(Stage::at(image, panel, {panel->width() / 2, 30}), Qt::white, 8));
+}
+
 } // namespace
 } // namespace quorrel
