@@ -9,8 +9,12 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace quorrel {
+
+// How the fingerprint of a package (a folder shown as one document) begins.
+constexpr std::string_view bundleFingerprintPrefix = "bundle:";
 
 // One scanned file (or collected package), a plain value built by the scanner. `id` is the
 // file's position in the scan's sorted list and its identity; `fingerprint` is 40 hex digits
@@ -23,6 +27,9 @@ struct MediaItem {
     std::int64_t size = 0;
     Date date{};
     std::uint64_t inode = 0;
+    // The device of the file the scan saw (with `inode`, its identity); not part of the JSON
+    // form, 0 when not known.
+    std::uint64_t device = 0;
     bool isScreenshot = false;
     std::string fingerprint;
     std::optional<std::int64_t> duplicateOf;

@@ -233,9 +233,10 @@ std::optional<MediaItem> makeItem(std::int64_t id, const std::filesystem::path& 
         item.kind = MediaKind::document;
         item.size = 0;
         item.inode = info->inode;
+        item.device = info->device;
         item.date = info->modified.value_or(std::chrono::system_clock::now());
         item.isScreenshot = false;
-        item.fingerprint = "bundle:" + url.native();
+        item.fingerprint = std::string(bundleFingerprintPrefix) + url.native();
         return item;
     }
     if (info->type != FileInfo::Type::regular)
@@ -248,6 +249,7 @@ std::optional<MediaItem> makeItem(std::int64_t id, const std::filesystem::path& 
     item.kind = *itemKind;
     item.size = attributes.size;
     item.inode = attributes.inode;
+    item.device = attributes.device;
     Date date = attributes.created ? *attributes.created
                                    : attributes.modified.value_or(std::chrono::system_clock::now());
     if (attributes.modified && *attributes.modified < date)

@@ -40,9 +40,12 @@ void runStep(Pass1Watch& watch, const MediaItem& item, SortedFile& file, const s
 } // namespace
 
 SortedFile SortEngine::freshFile(const MediaItem& item) {
-    return SortedFile(item.id, item.url, item.inode, item.kind, item.date,
-                      Category::theme(Theme::other), {}, std::nullopt, std::nullopt,
-                      item.duplicateOf);
+    SortedFile file(item.id, item.url, item.inode, item.kind, item.date,
+                    Category::theme(Theme::other), {}, std::nullopt, std::nullopt,
+                    item.duplicateOf);
+    file.device = item.device;
+    file.folder = item.fingerprint.starts_with(bundleFingerprintPrefix);
+    return file;
 }
 
 SortedFile SortEngine::fallback(const MediaItem& item) {

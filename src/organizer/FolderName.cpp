@@ -54,17 +54,20 @@ std::string folderComponent(std::string_view name) {
     }
     if (reserved(out))
         out.insert(out.begin(), '_');
-    if (out.size() > maxComponentBytes) {
-        // Step back over the continuation bytes of the character the cut would split (at most
-        // three in UTF-8; a longer run is not UTF-8 and is cut where it stands).
-        std::size_t cut = maxComponentBytes;
-        while (cut > maxComponentBytes - 3 && continuationByte(out[cut]))
-            --cut;
-        if (continuationByte(out[cut]))
-            cut = maxComponentBytes;
-        out.resize(cut);
-    }
-    return out;
+    return cutToBytes(out, maxComponentBytes);
+}
+
+std::string cutToBytes(std::string_view text, std::size_t max) {
+    if (text.size() <= max)
+        return std::string(text);
+    // Step back over the continuation bytes of the character the cut would split (at most
+    // three in UTF-8; a longer run is not UTF-8 and is cut where it stands).
+    std::size_t cut = max;
+    while (cut > 0 && max - cut < 3 && continuationByte(text[cut]))
+        --cut;
+    if (continuationByte(text[cut]))
+        cut = max;
+    return std::string(text.substr(0, cut));
 }
 
 std::string folderComponent(const Category& category) {

@@ -27,4 +27,8 @@ std::string folderComponent(const Category& category);
 // The same rule for a bare name.
 std::string folderComponent(std::string_view name);
 
+// The longest start of `text` that takes at most `max` bytes and ends at a UTF-8 character
+// boundary (a run of bytes that is not UTF-8 is cut where it stands).
+std::string cutToBytes(std::string_view text, std::size_t max);
+
 } // namespace quorrel::Organizer

@@ -33,14 +33,7 @@ std::string joined(const std::vector<std::string>& words) {
 }
 
 std::string withSuffix(const NameParts& parts, std::string_view separator, std::int64_t n) {
-    std::string out = parts.stem;
-    out += separator;
-    out += std::to_string(n);
-    if (!parts.ext.empty()) {
-        out += '.';
-        out += parts.ext;
-    }
-    return out;
+    return fittedName(parts.stem, std::string(separator) + std::to_string(n), parts.ext);
 }
 
 // The mount point of the volume holding `path`: the highest folder above it on the same device.
@@ -183,16 +176,42 @@ std::string fileName(std::string_view prefix, std::int64_t number, int width,
         slug = "file";
     char digits[32];
     std::snprintf(digits, sizeof digits, "%0*" PRId64, width, number);
-    std::string name(prefix);
-    name += '_';
-    name += digits;
-    name += '_';
-    name += slug;
+    std::string stem(prefix);
+    stem += '_';
+    stem += digits;
+    stem += '_';
+    stem += slug;
+    return fittedName(stem, "", ext.empty() ? std::string() : lowerName(validName(ext)));
+}
+
+std::string fittedName(std::string_view stem, std::string_view suffix, std::string_view ext) {
+    std::string tail(suffix);
     if (!ext.empty()) {
-        name += '.';
-        name += lowerName(validName(ext));
+        // Leave the stem at least one byte.
+        const std::size_t room = maxComponentBytes - std::min(maxComponentBytes - 2, tail.size());
+        tail += '.';
+        tail += cutToBytes(ext, room - 2);
     }
+    std::string name =
+        cutToBytes(stem, maxComponentBytes - std::min(maxComponentBytes, tail.size()));
+    name += tail;
     return name;
+}
+
+std::string printable(std::string_view bytes) {
+    std::string out;
+    out.reserve(bytes.size());
+    for (const char c : bytes) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7f || byte == '\\') {
+            char escape[8];
+            std::snprintf(escape, sizeof escape, "\\x%02x", byte);
+            out += escape;
+        } else {
+            out += c;
+        }
+    }
+    return out;
 }
 
 std::string numberedVariant(const NameParts& parts, const std::unordered_set<std::string>& used,
@@ -205,9 +224,11 @@ std::string numberedVariant(const NameParts& parts, const std::unordered_set<std
 }
 
 std::string uniqueName(std::string_view name, const std::unordered_set<std::string>& used) {
-    if (!used.contains(lowerName(name)))
-        return std::string(name);
-    return numberedVariant(splitName(name), used, true);
+    const NameParts parts = splitName(name);
+    std::string fitted = fittedName(parts.stem, "", parts.ext);
+    if (!used.contains(lowerName(fitted)))
+        return fitted;
+    return numberedVariant(parts, used, true);
 }
 
 void assignNames(std::vector<SortedFile>& files, bool keepNames) {

@@ -79,6 +79,16 @@ std::string validName(std::string_view bytes);
 // Full lower-casing (ICU root locale), how used names are compared.
 std::string lowerName(std::string_view name);
 
+// stem + suffix + "." + ext (no dot when ext is empty) in at most 255 bytes, the most a file
+// name may take: the stem is cut at a character boundary before the suffix and the extension
+// (an extension too long to leave the stem a byte is cut too), so a long name still places.
+std::string fittedName(std::string_view stem, std::string_view suffix, std::string_view ext);
+
+// A name or path as one line of text: control characters (line breaks included), DEL and the
+// backslash written as a backslash, "x" and two hex digits; every other byte kept. How names are
+// shown in the old-names list and by the terminal command.
+std::string printable(std::string_view bytes);
+
 // name + "-" + n (or " " + n with `blank`) before the extension, for the first n = 2, 3...
 // whose lower-cased form is not used.
 std::string numberedVariant(const NameParts& parts, const std::unordered_set<std::string>& used,

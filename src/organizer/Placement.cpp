@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <optional>
 #include <unordered_set>
 
 namespace quorrel::Organizer {
@@ -24,6 +25,9 @@ constexpr std::string_view linkSentence =
 constexpr std::string_view copySentence =
     "Nothing was moved, renamed or deleted. This folder is on another disk, so each file here is "
     "a copy of the original listed on its right.";
+constexpr std::string_view folderCopySentence =
+    "Nothing was moved, renamed or deleted. Each file here is a link to the original listed on "
+    "its right; each folder is a copy, as folders cannot be linked.";
 constexpr std::string_view arrow = "  ←  ";
 constexpr std::string_view skippedHeading = "Not linked (left untouched):";
 constexpr std::string_view skippedRunNote = " file(s) could not be linked and were skipped.";
@@ -38,81 +42,150 @@ bool isTheOriginal(FileOps& ops, const fs::path& original, const fs::path& desti
            there.isRegular() && source.isRegular() && there.sameFile(source);
 }
 
+// What a hard link made at `link` links: the scanned file, or something put in its place.
+bool linksTheScannedFile(FileOps& ops, const fs::path& link, const SourceIdentity* expected) {
+    FileStatus there;
+    return !expected || (ops.status(link, there, false) == 0 && expected->matches(there));
+}
+
 // The output folder itself: its parents may exist, the folder must be new. A folder already
-// there (a second sort in the same minute) makes the run take the next free name.
-void createOutputFolder(SortRun& run, FileOps& ops) {
+// there (a second sort in the same minute) makes the run take the next free name. Returns the
+// folders it made, the output folder last.
+std::vector<fs::path> createOutputFolder(SortRun& run, FileOps& ops) {
     if (!run.output.has_filename())
         run.output = run.output.parent_path();
     const fs::path parent = run.output.parent_path();
+    std::vector<fs::path> made;
+    for (fs::path missing = parent;
+         !missing.empty() && missing.has_relative_path() && !FileSystem::exists(ops, missing);
+         missing = missing.parent_path())
+        made.insert(made.begin(), missing);
     FileSystem::check(FileSystem::createFolders(ops, parent), "create the folder", parent);
     for (int attempt = 0;; ++attempt) {
         const int error = ops.makeFolder(run.output);
         if (error == 0)
-            return;
+            break;
         if (error != EEXIST || attempt >= maxNameAttempts)
             throw FileSystemError(error, "create the folder", run.output);
         run.output = nextFreeFolder(run.output, ops);
     }
+    made.push_back(run.output);
+    return made;
+}
+
+// Takes back the folders a write made before its first record existed, deepest first; a
+// folder that holds anything stays.
+void removeFolders(FileOps& ops, const std::vector<fs::path>& made) {
+    for (auto it = made.rbegin(); it != made.rend(); ++it)
+        if (ops.removeFolder(*it) != 0)
+            return;
+}
+
+void skip(SortedFile& file, std::string_view note) {
+    file.link = LinkKind::skipped;
+    file.note = std::string(note);
 }
 
 } // namespace
 
-Placed placeOne(const fs::path& original, const fs::path& destination, FileOps& ops,
-                bool keepNames) {
+Placed placeOne(const fs::path& original, const fs::path& destination, FileOps& ops, bool keepNames,
+                const SourceIdentity* expected) {
     const NameParts parts = splitName(destination.filename().string());
     fs::path target = destination;
+    int error = 0;
     for (std::int64_t n = 2; n < maxNameAttempts; ++n) {
-        int error = ops.hardLink(original, target);
-        if (error == 0)
-            return {LinkKind::hardLink, target};
+        error = ops.hardLink(original, target);
+        if (error == 0) {
+            if (linksTheScannedFile(ops, target, expected))
+                return {LinkKind::hardLink, target, 0};
+            // Another file was put at the original's path after the scan: the link just made
+            // is ours, and it goes again.
+            (void)ops.removeFile(target);
+            return {LinkKind::skipped, destination, sourceChanged};
+        }
         if (error != EEXIST) {
             bool cloned = false;
-            error = FileSystem::cloneOrCopyItem(ops, original, target, cloned);
+            error = FileSystem::cloneOrCopyItem(ops, original, target, cloned, expected);
             if (error == 0)
-                return {cloned ? LinkKind::clone : LinkKind::copy, target};
+                return {cloned ? LinkKind::clone : LinkKind::copy, target, 0};
             if (error != EEXIST)
                 break;
-        } else if (isTheOriginal(ops, original, target)) {
-            return {LinkKind::hardLink, target};
+        } else if (isTheOriginal(ops, original, target) &&
+                   linksTheScannedFile(ops, target, expected)) {
+            return {LinkKind::hardLink, target, 0};
         }
         // Something else has this name: the file takes the next free one.
-        target =
-            destination.parent_path() / (parts.stem + (keepNames ? " " : "-") + std::to_string(n) +
-                                         (parts.ext.empty() ? "" : "." + parts.ext));
+        target = destination.parent_path() /
+                 fittedName(parts.stem, (keepNames ? " " : "-") + std::to_string(n), parts.ext);
     }
-    return {LinkKind::skipped, destination};
+    return {LinkKind::skipped, destination, error};
 }
 
 SortRun& write(SortRun& run, FileOps& ops) {
-    createOutputFolder(run, ops);
-    saveRun(run, ops);
+    const std::vector<fs::path> made = createOutputFolder(run, ops);
+    try {
+        saveRun(run, ops);
+    } catch (const Error&) {
+        // No record, so nothing could undo this folder later: it goes now.
+        removeFolders(ops, made);
+        throw;
+    }
     const bool keepNames = run.keepNames.value_or(false);
     std::unordered_set<std::string> madeFolders;
+    // Once the disk is full, the remaining entries are given up rather than tried one by one.
+    std::optional<FileSystemError> diskFull;
+    const auto fullDisk = [&] {
+        return FileSystemError(ENOSPC, "place every file in", run.output);
+    };
     for (SortedFile& file : run.files) {
         const auto relative = file.safeRelativePath();
-        if (!relative) {
+        if (!relative || diskFull) {
             // A path that is no folder-and-name inside the output is never written.
-            file.link = LinkKind::skipped;
-            file.note = std::string(skippedNote);
+            skip(file, skippedNote);
             continue;
         }
         const fs::path destination = run.output / *relative;
         const fs::path parent = destination.parent_path();
-        if (madeFolders.insert(parent.string()).second)
-            FileSystem::check(FileSystem::createFolders(ops, parent), "create the folder", parent);
-        const Placed placed = placeOne(file.original, destination, ops, keepNames);
+        if (madeFolders.insert(parent.string()).second) {
+            const int error = FileSystem::createFolders(ops, parent);
+            if (error == ENOSPC) {
+                diskFull = fullDisk();
+                skip(file, skippedNote);
+                continue;
+            }
+            FileSystem::check(error, "create the folder", parent);
+        }
+        const SourceIdentity scanned{file.device, file.inode, file.folder};
+        const Placed placed = placeOne(file.original, destination, ops, keepNames, &scanned);
         file.link = placed.link;
-        if (placed.link == LinkKind::skipped)
-            file.note = std::string(skippedNote);
-        else if (placed.destination != destination)
+        if (placed.link == LinkKind::skipped) {
+            skip(file, placed.error == sourceChanged ? changedNote : skippedNote);
+            if (placed.error == ENOSPC)
+                diskFull = fullDisk();
+        } else if (placed.destination != destination) {
             file.relativePath = (relative->parent_path() / placed.destination.filename()).string();
+        }
     }
     const auto skipped = std::count_if(run.files.begin(), run.files.end(), [](const auto& file) {
         return file.link == LinkKind::skipped;
     });
     if (skipped > 0)
         run.notes.push_back(std::to_string(skipped) + std::string(skippedRunNote));
-    writeSidecars(run, ops);
+    try {
+        writeSidecars(run, ops);
+    } catch (const Error&) {
+        // Undo goes by the record: it says what was placed even when the list could not be
+        // written.
+        try {
+            saveRun(run, ops);
+        } catch (const Error&) {
+        }
+        if (diskFull)
+            throw *diskFull;
+        throw;
+    }
+    if (diskFull)
+        throw *diskFull;
     return run;
 }
 
@@ -120,14 +193,25 @@ void saveRun(const SortRun& run, FileOps& ops) {
     RunRecord::save(ops, run.output, run);
 }
 
-std::string oldNamesText(const SortRun& run) {
-    const bool anyCopy = std::any_of(run.files.begin(), run.files.end(),
-                                     [](const auto& file) { return file.link == LinkKind::copy; });
+std::string oldNamesText(const SortRun& run, FileOps& ops) {
+    // Folders cannot be hard-linked, so a package is copied even on the originals' disk: the
+    // "another disk" sentence is for copied files only.
+    bool copiedFile = false, copiedFolder = false;
+    for (const SortedFile& file : run.files) {
+        if (file.link != LinkKind::copy)
+            continue;
+        FileStatus placed;
+        const auto relative = file.safeRelativePath();
+        if (relative && ops.status(run.output / *relative, placed, false) == 0 && placed.isFolder())
+            copiedFolder = true;
+        else
+            copiedFile = true;
+    }
     std::string text;
     text += listTitle;
     text += stamp(run.createdAt);
     text += '\n';
-    text += anyCopy ? copySentence : linkSentence;
+    text += copiedFile ? copySentence : copiedFolder ? folderCopySentence : linkSentence;
     text += "\n\n";
 
     struct Line {
@@ -145,9 +229,9 @@ std::string oldNamesText(const SortRun& run) {
     std::stable_sort(placed.begin(), placed.end(),
                      [](const Line& a, const Line& b) { return a.key < b.key; });
     for (const Line& line : placed) {
-        text += line.file->relativePath;
+        text += printable(line.file->relativePath);
         text += arrow;
-        text += validName(line.file->original.string());
+        text += printable(validName(line.file->original.string()));
         text += '\n';
     }
     if (!skipped.empty()) {
@@ -156,7 +240,7 @@ std::string oldNamesText(const SortRun& run) {
         text += '\n';
         for (const SortedFile* file : skipped) {
             text += "  ";
-            text += validName(file->original.string());
+            text += printable(validName(file->original.string()));
             text += '\n';
         }
     }
@@ -165,7 +249,8 @@ std::string oldNamesText(const SortRun& run) {
 
 void writeSidecars(const SortRun& run, FileOps& ops) {
     const fs::path list = run.output / oldNamesFile;
-    FileSystem::check(FileSystem::writeAtomically(ops, list, oldNamesText(run)), "write", list);
+    FileSystem::check(FileSystem::writeAtomically(ops, list, oldNamesText(run, ops)), "write",
+                      list);
     saveRun(run, ops);
 }
 

@@ -19,32 +19,45 @@ namespace quorrel::Organizer {
 constexpr std::string_view skippedNote =
     "Could not link or copy this file. It was left where it is.";
 
+// The note of a file that was replaced after the scan (another file, a link to one, a folder).
+constexpr std::string_view changedNote =
+    "This file was replaced after it was scanned. It was left where it is.";
+
 // Creates the output folder (exclusively: a folder already there, say from a second sort in the
 // same minute, makes the run take the next free " (n)" name, and `run.output` says so), writes
 // the record with every entry pending, places every entry at its `relativePath`, adds the
-// skipped-files note and writes the old-names list and the final record. Throws
-// FileSystemError (folder creation, writing) or the record's encoding error; entries placed
-// before a failure stay placed.
+// skipped-files note and writes the old-names list and the final record. An original that is no
+// longer the file the scan saw (`inode`, `device`, `folder`) is skipped with `changedNote`.
+// Throws FileSystemError (folder creation, writing) or the record's encoding error; entries
+// placed before a failure stay placed. A failure before the first record exists removes the
+// folders it made. A full disk gives up the remaining entries as skipped, saves a record that
+// says so and then throws ENOSPC naming the output folder; a list that cannot be written still
+// leaves the final record.
 SortRun& write(SortRun& run, FileOps& fs = FileOps::real());
 
 // How one file was placed and where it ended up.
 struct Placed {
     SortedFile::LinkKind link = SortedFile::LinkKind::skipped;
     std::filesystem::path destination;
+    int error = 0; // why it was skipped: the last errno, `sourceChanged` for a replaced file
 };
 
 // Places one original at a destination: a hard link, else a clone, else a copy, else skipped.
 // A destination that is already there counts as placed only when it is the original itself
 // (same device and inode); otherwise the file takes the next free name (stem + "-2"..., or
-// stem + " 2"... with `keepNames`), which `destination` reports. Never throws.
+// stem + " 2"... with `keepNames`), which `destination` reports. With `expected`, only that file
+// is placed: a hard link is checked after it is made (and removed when it links another file),
+// a clone or copy on the opened source. Never throws.
 Placed placeOne(const std::filesystem::path& original, const std::filesystem::path& destination,
-                FileOps& fs = FileOps::real(), bool keepNames = false);
+                FileOps& fs = FileOps::real(), bool keepNames = false,
+                const SourceIdentity* expected = nullptr);
 
 // Writes the run record into the run's output folder, atomically.
 void saveRun(const SortRun& run, FileOps& fs = FileOps::real());
 
-// The text of "old names.txt" for the run.
-std::string oldNamesText(const SortRun& run);
+// The text of "old names.txt" for the run; names with line breaks or control characters are
+// written escaped (`printable`). Looks at the placed entries to tell copied folders from files.
+std::string oldNamesText(const SortRun& run, FileOps& fs = FileOps::real());
 
 // Writes "old names.txt" and then the run record, each atomically. Throws FileSystemError;
 // when the list cannot be written the record is not saved again.

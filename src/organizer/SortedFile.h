@@ -40,6 +40,11 @@ struct SortedFile {
     std::string relativePath;
     LinkKind link = LinkKind::pending;
     std::optional<std::string> note; // a user-facing sentence when placement failed
+    // The rest of the original's identity as the scan saw it, beside `inode`, for placement
+    // only (not part of the record): its device (0 when not known) and whether it was a folder
+    // (a package) rather than a regular file.
+    std::uint64_t device = 0;
+    bool folder = false;
 
     // A file not named or placed yet: `relativePath` empty, `link` pending, no note.
     SortedFile(std::int64_t id, std::filesystem::path original, std::uint64_t inode, MediaKind kind,

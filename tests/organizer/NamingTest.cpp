@@ -68,6 +68,55 @@ TEST(NamingTest, SplitNameTable) {
     }
 }
 
+// Every name fits in one folder entry: cut at a character boundary before its extension and
+// its copy suffix, so the file can still be placed.
+TEST(NamingTest, LongNamesAreCutToFitAFolderEntry) {
+    const std::string word(300, 'a');
+    const std::string long255 = std::string(251, 'b') + ".jpg";
+    std::string notUtf8(200, '\xff'); // each byte grows to three when made valid
+    notUtf8 += ".png";
+    std::string accents;
+    for (int i = 0; i < 150; ++i)
+        accents += "é";
+    accents += ".txt";
+
+    std::vector<SortedFile> kept = {entry(0, "/s/" + long255, Category::theme(Theme::travel)),
+                                    entry(1, "/t/" + long255, Category::theme(Theme::travel)),
+                                    entry(2, "/s/" + notUtf8, Category::theme(Theme::travel)),
+                                    entry(3, "/s/" + accents, Category::theme(Theme::travel))};
+    Organizer::assignNames(kept, true);
+    std::vector<SortedFile> renamed = {
+        entry(0, "/s/x.JPG", Category::theme(Theme::travel), {word}),
+        entry(1, "/s/y.JPG", Category::theme(Theme::travel), {word})};
+    Organizer::assignNames(renamed, false);
+
+    struct Case {
+        std::string name;
+        std::string starts;
+        std::string ends;
+    };
+    const Case cases[] = {
+        {kept[0].newName(), "bbb", std::string(247, 'b') + "b.jpg"},
+        {kept[1].newName(), "bbb", "b 2.jpg"},
+        {kept[2].newName(), "\uFFFD", "\uFFFD.png"},
+        {kept[3].newName(), "é", "é.txt"},
+        {renamed[0].newName(), "Travel_01_aaa", "a.jpg"},
+        {renamed[1].newName(), "Travel_02_aaa", "a.jpg"},
+        {Organizer::fileName("Travel", 1, 2, {word}, "x", ""), "Travel_01_aaa", "aaa"},
+        {Organizer::uniqueName(long255, {Organizer::lowerName(long255)}), "bbb", "b 2.jpg"},
+        {Organizer::fittedName("x", " 2", std::string(300, 'e')), "x 2.eee", "eee"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_LE(c.name.size(), 255u);
+        EXPECT_GE(c.name.size(), 250u);
+        EXPECT_TRUE(c.name.starts_with(c.starts));
+        EXPECT_TRUE(c.name.ends_with(c.ends));
+        EXPECT_EQ(Organizer::validName(c.name), c.name) << "cut inside a character";
+    }
+    EXPECT_EQ(kept[0].newName(), long255);
+}
+
 TEST(NamingTest, WidthFollowsGroupSize) {
     struct Case {
         int size;

@@ -9,7 +9,9 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <functional>
 #include <set>
+#include <utility>
 
 namespace quorrel {
 namespace {
@@ -120,7 +122,10 @@ TEST(PlacementTest, ClonesWhereHardLinksCannotGoButReflinksCan) {
         SortFixture sort(a, b);
         sort.add("x.jpg", std::string(100000, 'x'), travel, {"x"});
         sort.add("Deck.key/Index.xml", "<deck/>", Category::files(FileGroup::slides), {"deck"});
-        sort.run.files[1].original = sort.sources() / "Deck.key"; // a package, placed whole
+        auto& deck = sort.run.files[1]; // a package, placed whole
+        deck.original = sort.sources() / "Deck.key";
+        deck.inode = testing::lstatOf(deck.original).st_ino;
+        deck.folder = true;
         sort.sort();
         EXPECT_EQ(sort.run.files[0].link, LinkKind::clone);
         EXPECT_EQ(sort.run.files[1].link, LinkKind::clone);
@@ -129,6 +134,170 @@ TEST(PlacementTest, ClonesWhereHardLinksCannotGoButReflinksCan) {
         expectPlacedFilesMatch(sort.run);
         sort.expectOriginalsUntouched();
     }
+}
+
+// Long names are placed, not skipped: a renamed one-word name, a kept name that grows when made
+// valid UTF-8, and two kept 255-byte names of which one gets " 2".
+TEST(PlacementTest, LongNamesArePlaced) {
+    for (const bool keepNames : {false, true}) {
+        SCOPED_TRACE(keepNames ? "kept names" : "new names");
+        SortFixture sort;
+        const std::string long255 = std::string(251, 'b') + ".jpg";
+        sort.add("x/" + long255, "first", travel, {std::string(300, 'a')});
+        sort.add("y/" + long255, "second", travel, {std::string(300, 'a')});
+        sort.add(std::string(200, '\xff') + ".png", "grows", travel);
+        sort.sort(FileOps::real(), keepNames);
+        for (const SortedFile& file : sort.run.files) {
+            EXPECT_EQ(file.link, LinkKind::hardLink) << file.relativePath;
+            EXPECT_LE(file.newName().size(), 255u);
+        }
+        expectPlacedFilesMatch(sort.run);
+    }
+}
+
+// An original swapped for something else between the scan and its placement is skipped with a
+// note: nothing from outside the sources reaches the output. A source that was already a link at
+// scan time (its target's identity was scanned) is still placed.
+TEST(PlacementTest, AFileSwappedAfterTheScanIsSkipped) {
+    namespace fs = std::filesystem;
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path& original, const fs::path& elsewhere)> swap;
+        bool placed;
+    };
+    const Case cases[] = {
+        {"a link to another file",
+         [](const fs::path& original, const fs::path& elsewhere) {
+             fs::remove(original);
+             fs::create_symlink(elsewhere, original);
+         },
+         false},
+        {"a link to the sorter's environment",
+         [](const fs::path& original, const fs::path&) {
+             fs::remove(original);
+             fs::create_symlink("/proc/self/environ", original);
+         },
+         false},
+        {"a folder",
+         [](const fs::path& original, const fs::path&) {
+             fs::remove(original);
+             fs::create_directory(original);
+         },
+         false},
+        {"another file",
+         [](const fs::path& original, const fs::path& elsewhere) {
+             fs::rename(elsewhere, original);
+         },
+         false},
+        {"nothing (the source was a link at scan time)", [](const fs::path&, const fs::path&) {},
+         true},
+    };
+    for (const bool otherDevice : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (otherDevice ? ", copied" : ", linked"));
+            SortFixture sort(otherDevice ? testing::otherDeviceBase() : fs::temp_directory_path());
+            const std::size_t kept = sort.add("kept.jpg", "kept", food, {"kept"});
+            const std::size_t swapped = sort.add("a.jpg", "scanned", travel, {"a"});
+            const fs::path elsewhere = sort.sources() / "elsewhere/outside.txt";
+            testing::writeText(elsewhere, "outside");
+            if (c.placed) {
+                // The scan followed a source given as a link: its target's identity.
+                fs::rename(sort.run.files[swapped].original, sort.sources() / "target.jpg");
+                fs::create_symlink(sort.sources() / "target.jpg", sort.run.files[swapped].original);
+            }
+            FaultyFileOps ops;
+            ops.before(Step::hardLink, "Travel_01", [&, done = false]() mutable {
+                if (!std::exchange(done, true))
+                    c.swap(sort.run.files[swapped].original, elsewhere);
+            });
+            sort.sort(ops);
+            const SortedFile& file = sort.run.files[swapped];
+            EXPECT_EQ(sort.run.files[kept].link, otherDevice ? LinkKind::copy : LinkKind::hardLink);
+            if (c.placed) {
+                EXPECT_EQ(file.link, otherDevice ? LinkKind::copy : LinkKind::hardLink);
+                EXPECT_EQ(testing::readText(sort.placed(swapped)), "scanned");
+            } else {
+                EXPECT_EQ(file.link, LinkKind::skipped);
+                EXPECT_EQ(file.note, std::string(Organizer::changedNote));
+                EXPECT_FALSE(testing::exists(sort.placed(swapped)));
+            }
+        }
+    }
+}
+
+// A full disk part-way: the rest is given up, the record says what was placed and what was
+// skipped, and the error names the full disk.
+TEST(PlacementTest, AFullDiskEndsPlacementWithATrueRecord) {
+    SortFixture sort(testing::otherDeviceBase());
+    sort.add("a.jpg", "a", travel, {"a"});
+    sort.add("b.jpg", std::string(300000, 'b'), travel, {"b"});
+    sort.add("c.jpg", "c", travel, {"c"});
+    FaultyFileOps fs;
+    fs.fail(Step::copyChunk, ENOSPC, "Travel_02_b.jpg");
+    fs.fail(Step::write, ENOSPC, "old names.txt");
+    try {
+        sort.sort(fs);
+        ADD_FAILURE() << "a full disk is an error of the sort";
+    } catch (const FileSystemError& error) {
+        EXPECT_EQ(error.code(), ENOSPC);
+        EXPECT_NE(std::string(error.what()).find(sort.run.output.string()), std::string::npos);
+        EXPECT_NE(std::string(error.what()).find("No space left on device"), std::string::npos);
+    }
+    const SortRun record = RunRecord::load(FileOps::real(), sort.run.output);
+    ASSERT_EQ(record.files.size(), 3u);
+    EXPECT_EQ(record.files[0].link, LinkKind::copy);
+    EXPECT_EQ(record.files[1].link, LinkKind::skipped);
+    EXPECT_EQ(record.files[2].link, LinkKind::skipped);
+    EXPECT_EQ(record.notes,
+              std::vector<std::string>{"2 file(s) could not be linked and were skipped."});
+    for (const auto& call : fs.calls())
+        EXPECT_EQ(call.path.find("Travel_03_c.jpg"), std::string::npos) << "tried after full";
+    EXPECT_FALSE(testing::exists(sort.placed(1)));
+}
+
+// A write that fails before its first record exists takes back the folders it made.
+TEST(PlacementTest, AFailureBeforeTheFirstRecordLeavesNothing) {
+    SortFixture sort;
+    sort.add("a.jpg", "a", travel, {"a"});
+    sort.run.output = sort.outputs() / "new/2024-05-01 12.00";
+    FaultyFileOps fs;
+    fs.fail(Step::write, ENOSPC, "quorrel.json");
+    EXPECT_THROW(sort.sort(fs), FileSystemError);
+    EXPECT_FALSE(testing::exists(sort.outputs() / "new"));
+    EXPECT_TRUE(testing::exists(sort.outputs()));
+}
+
+// Names with line breaks and control characters take one line each in the list, escaped the way
+// the terminal command prints them.
+TEST(PlacementTest, OldNamesEscapeLineBreaksAndControlCharacters) {
+    SortFixture sort;
+    sort.add("two\nlines.jpg", "a", travel);
+    sort.add("tab\there\\.jpg", "b", travel);
+    sort.sort(FileOps::real(), true);
+    const auto text = lines(oldNames(sort.run));
+    ASSERT_EQ(text.size(), 5u);
+    const std::string source = Organizer::printable(sort.sources().string());
+    EXPECT_EQ(text[3], "Travel/tab\\x09here\\x5c.jpg  ←  " + source + "/tab\\x09here\\x5c.jpg");
+    EXPECT_EQ(text[4], "Travel/two\\x0alines.jpg  ←  " + source + "/two\\x0alines.jpg");
+}
+
+// Folders cannot be hard-linked, so a package is copied on the originals' own disk: the list
+// must not say that the folder is on another disk.
+TEST(PlacementTest, OnlyCopiedPackagesKeepATrueSentence) {
+    SortFixture sort;
+    sort.add("a.jpg", "a", travel, {"a"});
+    const std::size_t deck =
+        sort.add("Deck.key/Index.xml", "<deck/>", Category::files(FileGroup::slides), {"deck"});
+    auto& file = sort.run.files[deck];
+    file.original = sort.sources() / "Deck.key";
+    file.inode = testing::lstatOf(file.original).st_ino;
+    file.folder = true;
+    sort.sort();
+    if (file.link != LinkKind::copy)
+        GTEST_SKIP() << "this file system clones folders";
+    EXPECT_EQ(lines(oldNames(sort.run))[1],
+              "Nothing was moved, renamed or deleted. Each file here is a link to the original "
+              "listed on its right; each folder is a copy, as folders cannot be linked.");
 }
 
 TEST(PlacementTest, AFileThatCannotBeReadIsSkippedAndListed) {
@@ -251,7 +420,12 @@ TEST(PlacementTest, ACopyThatFailsPartWayIsRemovedAndSkipped) {
         sort.add("b.jpg", std::string(300000, 'b'), travel, {"b"});
         FaultyFileOps fs;
         fs.fail(c.step, ENOSPC, "Travel_02_b.jpg", c.letThrough);
-        sort.sort(fs);
+        try {
+            sort.sort(fs);
+            ADD_FAILURE() << "a full disk is an error of the sort";
+        } catch (const FileSystemError& error) {
+            EXPECT_EQ(error.code(), ENOSPC);
+        }
         EXPECT_EQ(sort.run.files[0].link, LinkKind::copy);
         EXPECT_EQ(sort.run.files[1].link, LinkKind::skipped);
         EXPECT_FALSE(testing::exists(sort.placed(1)));

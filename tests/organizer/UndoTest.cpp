@@ -122,6 +122,7 @@ TEST(UndoTest, APackageIsComparedAndRemovedAsAWhole) {
         auto& file = sort.run.files[0];
         file.original = sort.sources() / "Deck.key";
         file.inode = testing::lstatOf(file.original).st_ino;
+        file.folder = true;
         sort.sort();
         ASSERT_EQ(file.link, LinkKind::copy);
         if (changed)

@@ -9,6 +9,7 @@
 // --media-only    leave out files that are not photos, videos or audio
 // --install-models  download, verify and compile the models a sort uses, then stop (from the
 //                   mirror in QUORREL_MODEL_MIRROR when set: a folder or an https address)
+// --help          print the usage on standard output
 //
 // Uses CLIP when its models are installed in the model store, else the basic engine, and says
 // which. Progress goes to standard error, one line per analysed file; the output folder is
@@ -40,25 +41,19 @@ namespace {
 using namespace quorrel;
 namespace fs = std::filesystem;
 
-// Control characters would break the one-line form; every other byte is kept.
-std::string printable(std::string_view bytes) {
-    std::string out;
-    for (unsigned char c : bytes) {
-        if (c < 0x20 || c == 0x7f || c == '\\') {
-            char escape[8];
-            std::snprintf(escape, sizeof escape, "\\x%02x", c);
-            out += escape;
-        } else {
-            out += static_cast<char>(c);
-        }
-    }
-    return out;
-}
+using Organizer::printable;
 
+constexpr std::string_view customNeedsClip =
+    "quorrel-sort: custom folders need the CLIP models; without them every photo goes to Other. "
+    "Install them with: quorrel-sort --install-models\n";
+
+constexpr std::string_view usageText =
+    "usage: quorrel-sort FOLDER... [--output DIR] [--keep-names] [--custom NAMES] [--media-only]\n"
+    "       quorrel-sort --install-models\n";
+
+// A usage error: the usage on standard error, status 2.
 int usage() {
-    std::fprintf(stderr, "usage: quorrel-sort FOLDER... [--output DIR] [--keep-names] "
-                         "[--custom NAMES] [--media-only]\n"
-                         "       quorrel-sort --install-models\n");
+    std::fputs(usageText.data(), stderr);
     return 2;
 }
 
@@ -108,8 +103,9 @@ int installModels() {
     }
 }
 
-// The CLIP engine when its models are installed, else the basic one; says which.
-std::shared_ptr<SortEngine> makeEngine() {
+// The CLIP engine when its models are installed, else the basic one; says which, and that
+// custom folders cannot be matched without CLIP.
+std::shared_ptr<SortEngine> makeEngine(bool customFolders) {
     try {
         ModelStore store = openStore();
         std::shared_ptr<SortEngine> engine = SortEngine::load(store);
@@ -117,6 +113,8 @@ std::shared_ptr<SortEngine> makeEngine() {
         return engine;
     } catch (const std::exception& error) {
         std::fprintf(stderr, "engine: basic, without CLIP (%s)\n", printable(error.what()).c_str());
+        if (customFolders)
+            std::fputs(customNeedsClip.data(), stderr);
         return SortEngine::basic();
     }
 }
@@ -132,6 +130,10 @@ int main(int argc, char** argv) {
     std::vector<fs::path> sources;
     for (int i = 1; i < argc; ++i) {
         std::string_view arg = argv[i];
+        if (arg == "--help" || arg == "-h") {
+            std::fputs(usageText.data(), stdout);
+            return 0;
+        }
         if ((arg == "--output" || arg == "--custom") && i + 1 >= argc)
             return usage();
         if (arg == "--output")
@@ -174,7 +176,7 @@ int main(int argc, char** argv) {
 
     Diag::setEnabled(true);
     std::fprintf(stderr, "log: %s\n", printable(Diag::url().native()).c_str());
-    std::shared_ptr<SortEngine> engine = makeEngine();
+    std::shared_ptr<SortEngine> engine = makeEngine(!customFolders.empty());
 
     std::size_t total = 0;
     std::size_t done = 0;

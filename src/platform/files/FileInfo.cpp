@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 namespace quorrel {
@@ -39,7 +40,7 @@ std::optional<FileInfo> fromStatx(int dirfd, const char* path, int flags) {
         info.size = static_cast<std::int64_t>(sx.stx_size);
     if (sx.stx_mask & STATX_INO)
         info.inode = sx.stx_ino;
-    info.device = (static_cast<std::uint64_t>(sx.stx_dev_major) << 32) | sx.stx_dev_minor;
+    info.device = makedev(sx.stx_dev_major, sx.stx_dev_minor); // as stat(2) gives st_dev
     if (sx.stx_mask & STATX_MTIME)
         info.modified = toTime(sx.stx_mtime);
     if (sx.stx_mask & STATX_BTIME)

@@ -17,7 +17,7 @@ struct FileInfo {
     Type type = Type::other;
     std::int64_t size = 0;
     std::uint64_t inode = 0;
-    std::uint64_t device = 0;
+    std::uint64_t device = 0; // the st_dev of stat(2)
     std::optional<std::chrono::system_clock::time_point> created;
     std::optional<std::chrono::system_clock::time_point> modified;
 

@@ -36,6 +36,13 @@ bool FileStatus::isSymlink() const {
     return S_ISLNK(mode);
 }
 
+bool SourceIdentity::matches(const FileStatus& status) const {
+    if (folder ? !status.isFolder() : !status.isRegular())
+        return false;
+    return (device == 0 || device == static_cast<std::uint64_t>(status.device)) &&
+           (inode == 0 || inode == static_cast<std::uint64_t>(status.inode));
+}
+
 namespace {
 
 FileStatus fromStat(const struct stat& st) {
@@ -144,7 +151,7 @@ public:
     }
 
     int openRead(const fs::path& path, int& fd, bool follow) override {
-        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | (follow ? 0 : O_NOFOLLOW));
+        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | (follow ? 0 : O_NOFOLLOW));
         return fd < 0 ? errno : 0;
     }
 
@@ -273,13 +280,16 @@ bool cannotClone(int error) {
 }
 
 int placeFile(FileOps& ops, const fs::path& from, const fs::path& to, Method method,
-              Outcome& outcome) {
+              Outcome& outcome, const SourceIdentity* expected = nullptr) {
     Descriptor in(ops);
     if (const int error = ops.openRead(from, in.get(), true))
         return error;
     FileStatus source;
     if (const int error = ops.statusOf(in.fd(), source))
         return error;
+    // The file that was opened is the one that is copied: checked here, not before the open.
+    if (expected && !expected->matches(source))
+        return sourceChanged;
     if (!source.isRegular())
         return source.isFolder() ? EISDIR : EINVAL;
     Descriptor out(ops);
@@ -360,15 +370,17 @@ int placeFolder(FileOps& ops, const fs::path& from, const fs::path& to, const Fi
 
 // The item at `from` (a final symbolic link followed) placed at `to`.
 int placeItem(FileOps& ops, const fs::path& from, const fs::path& to, Method method,
-              Outcome& outcome) {
+              Outcome& outcome, const SourceIdentity* expected = nullptr) {
     FileStatus st;
     if (const int error = ops.status(from, st, true))
         return error;
+    if (expected && !expected->matches(st))
+        return sourceChanged;
     if (st.isFolder())
         return placeFolder(ops, from, to, st, method, outcome);
     if (!st.isRegular())
         return EINVAL;
-    return placeFile(ops, from, to, method, outcome);
+    return placeFile(ops, from, to, method, outcome, expected);
 }
 
 bool sameFileContents(FileOps& ops, const fs::path& a, const fs::path& b) {
@@ -438,9 +450,10 @@ int copyItem(FileOps& ops, const fs::path& from, const fs::path& to) {
     return placeItem(ops, from, to, Method::copy, outcome);
 }
 
-int cloneOrCopyItem(FileOps& ops, const fs::path& from, const fs::path& to, bool& cloned) {
+int cloneOrCopyItem(FileOps& ops, const fs::path& from, const fs::path& to, bool& cloned,
+                    const SourceIdentity* expected) {
     Outcome outcome;
-    const int error = placeItem(ops, from, to, Method::cloneOrCopy, outcome);
+    const int error = placeItem(ops, from, to, Method::cloneOrCopy, outcome, expected);
     cloned = !error && !outcome.copied;
     return error;
 }

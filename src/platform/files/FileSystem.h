@@ -4,6 +4,8 @@
 
 #include <sys/types.h>
 
+#include <cerrno>
+
 #include <cstddef>
 #include <cstdint>
 #include <ctime>
@@ -43,6 +45,19 @@ struct FileStatus {
         return device == other.device && inode == other.inode;
     }
 };
+
+// What a source must still be when it is placed: the file a scan saw. A zero device or inode
+// is not known and matches any.
+struct SourceIdentity {
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    bool folder = false; // a folder (a package) rather than a regular file
+
+    bool matches(const FileStatus& status) const;
+};
+
+// The error of a placement whose source is no longer the file the scan saw.
+constexpr int sourceChanged = ESTALE;
 
 // One child of a folder. `type` is a d_type value (DT_REG, DT_DIR, DT_LNK, DT_UNKNOWN...).
 struct FolderEntry {
@@ -91,7 +106,9 @@ public:
     // The direct children, "." and ".." left out, in the order the file system gives them.
     virtual int listFolder(const std::filesystem::path& path, std::vector<FolderEntry>& out) = 0;
 
-    // Descriptors. `openRead` never follows a final symbolic link unless `follow`;
+    // Descriptors. `openRead` never blocks (a FIFO opens without waiting for a writer, and the
+    // caller then refuses it as not regular) and never follows a final symbolic link unless
+    // `follow`;
     // `createExclusive` is O_CREAT|O_EXCL|O_NOFOLLOW with the given mode.
     virtual int openRead(const std::filesystem::path& path, int& fd, bool follow) = 0;
     virtual int createExclusive(const std::filesystem::path& path, mode_t mode, int& fd) = 0;
@@ -128,9 +145,11 @@ int cloneItem(FileOps& fs, const std::filesystem::path& from, const std::filesys
 int copyItem(FileOps& fs, const std::filesystem::path& from, const std::filesystem::path& to);
 
 // A clone where the file system can make one, else a copy, into one exclusively created file
-// (per file of a folder's tree). `cloned` tells whether every file was cloned.
+// (per file of a folder's tree). `cloned` tells whether every file was cloned. With `expected`,
+// the source (a final symbolic link followed) must still be that file, checked on the open
+// descriptor for a regular file, else nothing is made and the result is `sourceChanged`.
 int cloneOrCopyItem(FileOps& fs, const std::filesystem::path& from, const std::filesystem::path& to,
-                    bool& cloned);
+                    bool& cloned, const SourceIdentity* expected = nullptr);
 
 // Byte-for-byte equality of two items, folders compared recursively (same names, same kinds,
 // equal files, equal link targets). Any failure to read counts as different.
