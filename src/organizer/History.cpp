@@ -30,17 +30,17 @@ void collect(const std::filesystem::path& folder, FileOps& ops, std::vector<Foun
         return;
     for (const auto& child : children) {
         auto place = folder / child.name;
-        FileStatus status;
-        if (ops.status(place / manifestFile, status, true) != 0)
-            continue;
         try {
             // The run lives where its record was found, whatever path it kept (the disk may
             // have been mounted elsewhere since, or the folder moved).
-            SortRun run = RunRecord::load(ops, place);
-            run.output = place;
+            std::filesystem::path source;
+            SortRun run = RunRecord::load(ops, place, &source);
+            FileStatus status;
+            if (ops.status(source, status, true) != 0)
+                continue;
             out.push_back({std::move(run), status.device, status.inode});
         } catch (const Error&) {
-            // An unreadable record is passed over; it is not a past sort.
+            // A child without a readable record is passed over; it is not a past sort.
         }
     }
 }

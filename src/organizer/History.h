@@ -22,8 +22,8 @@ std::vector<SortRun> history(const std::filesystem::path& folder, FileOps& ops =
 std::vector<SortRun> history(const std::vector<std::filesystem::path>& folders,
                              FileOps& ops = FileOps::real());
 
-// The run record of one output folder. Throws FileSystemError (a missing or unreadable record)
-// or DecodingError.
+// The run record of one output folder (see RunRecord::load: its `output` is that folder).
+// Throws FileSystemError (a missing or unreadable record) or DecodingError.
 SortRun load(const std::filesystem::path& output, FileOps& ops = FileOps::real());
 
 // Whether two places lie on one device (stat(2), links followed). A place that cannot be

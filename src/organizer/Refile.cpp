@@ -35,6 +35,18 @@ void removeIfEmpty(FileOps& ops, const fs::path& folder) {
         (void)ops.removeFolder(folder);
 }
 
+// A category folder is used only when it is a real folder directly in the output folder, or
+// not there yet: a symbolic link there could lead anywhere.
+void checkCategoryFolder(FileOps& ops, const fs::path& folder) {
+    FileStatus st;
+    const int error = ops.status(folder, st, false);
+    if (error == ENOENT)
+        return;
+    FileSystem::check(error, "use the folder", folder);
+    if (!st.isFolder())
+        throw FileSystemError(ENOTDIR, "use the folder", folder);
+}
+
 std::string folderOf(const std::string& relativePath) {
     return relativePath.substr(0, relativePath.find('/'));
 }
@@ -76,6 +88,10 @@ void update(SortRun& run, const std::vector<SortedFile>& refined, FileOps& ops) 
         if (file.relativePath != old.relativePath && old.link != LinkKind::skipped)
             moves.push_back({run.output / checkedPath(old), run.output / temporaryName(file.id),
                              run.output / checkedPath(file)});
+    }
+    for (const Move& move : moves) {
+        checkCategoryFolder(ops, move.from.parent_path());
+        checkCategoryFolder(ops, move.to.parent_path());
     }
     // Every entry leaves its old path before any arrives.
     for (const Move& move : moves)
@@ -149,10 +165,19 @@ SortedFile refile(SortRun& run, std::int64_t fileID, const Category& target, Fil
     const bool placed = entry.link != LinkKind::skipped;
     const fs::path source = placed ? run.output / checkedPath(entry) : fs::path();
 
-    FileSystem::check(FileSystem::createFolders(ops, destination.parent_path()),
-                      "create the folder", destination.parent_path());
+    const fs::path folderPath = destination.parent_path();
+    if (placed)
+        checkCategoryFolder(ops, source.parent_path());
+    checkCategoryFolder(ops, folderPath);
+    const bool folderExisted = FileSystem::exists(ops, folderPath);
+    FileSystem::check(FileSystem::createFolders(ops, folderPath), "create the folder", folderPath);
     if (placed) {
-        FileSystem::check(ops.move(source, destination), "move", source);
+        if (const int error = ops.move(source, destination)) {
+            // The folder made for the file goes again with the failed move.
+            if (!folderExisted)
+                removeIfEmpty(ops, folderPath);
+            throw FileSystemError(error, "move", source);
+        }
         removeIfEmpty(ops, source.parent_path());
     }
     entry = std::move(moved);

@@ -33,8 +33,10 @@ void update(SortRun& run, const std::vector<SortedFile>& refined, FileOps& fs = 
 // name made unique) whose number is free among the folder's names, both in the run and on disk,
 // and moves it there; a skipped entry moves in the record only. Returns the changed entry; an
 // entry already in that category comes back unchanged and nothing is written. Throws
-// FileSystemError: ENOENT ("The file doesn’t exist.") for an id the run does not have, or the
-// error of creating the folder, of the move or of rewriting the list and the record.
+// FileSystemError: ENOENT ("The file doesn’t exist.") for an id the run does not have, ENOTDIR
+// when the old or new category folder is not a real folder (a symbolic link is never followed),
+// or the error of creating the folder, of the move (the folder made for it is removed again) or
+// of rewriting the list and the record.
 SortedFile refile(SortRun& run, std::int64_t fileID, const Category& target,
                   FileOps& fs = FileOps::real());
 

@@ -31,8 +31,17 @@ SortRun decode(std::string_view text);
 // Writes the record into `folder` atomically: a reader sees the old record or the new one,
 // never part of one. Throws EncodingError or FileSystemError; the old record then stays.
 void save(FileOps& ops, const std::filesystem::path& folder, const SortRun& run);
-// Reads folder/"quorrel.json". Throws FileSystemError (missing, unreadable) or DecodingError.
-SortRun load(FileOps& ops, const std::filesystem::path& folder);
+// Reads folder/"quorrel.json" (only a regular file, opened without blocking). When it is missing,
+// the newest readable temporary record a write left before its rename stands in for it. The
+// run's `output` is the folder it was read from, whatever the record says. `source`, when given,
+// receives the path of the file read. Throws FileSystemError (missing, not a regular file,
+// unreadable) or DecodingError.
+SortRun load(FileOps& ops, const std::filesystem::path& folder,
+             std::filesystem::path* source = nullptr);
+
+// Whether a name at the top of an output folder is a temporary of the record or of the
+// old-names list.
+bool isSidecarTemporary(std::string_view name);
 
 } // namespace RunRecord
 } // namespace quorrel

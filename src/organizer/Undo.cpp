@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <functional>
 #include <set>
 #include <unordered_map>
 #include <utility>
@@ -39,13 +40,28 @@ bool isInside(const fs::path& path, const fs::path& folder) {
     return true;
 }
 
+using IsEntry = std::function<bool(const std::string& relative)>;
+
+// Whether a folder below the output holds a run record of its own (a second sort placed inside
+// this one): a record or a record's temporary that is no entry of this run.
+bool holdsAnotherRun(const std::vector<FolderEntry>& children, const std::string& prefix,
+                     const IsEntry& isEntry) {
+    return std::any_of(children.begin(), children.end(), [&](const FolderEntry& child) {
+        return (child.name == manifestFile ||
+                FileSystem::isTemporaryOf(child.name, manifestFile)) &&
+               !isEntry(prefix + child.name);
+    });
+}
+
 // Collects, in walk order (names in byte order), every entry below `folder` that is not a plain
-// folder: files, symbolic links (never followed), packages as one item, and entries whose kind
-// cannot be read, including folders that cannot be listed.
+// folder: files, symbolic links (never followed), packages as one item, folders holding a run of
+// their own as one item (never entered), and entries whose kind cannot be read, including
+// folders that cannot be listed.
 void collect(FileOps& ops, const fs::path& folder, const std::string& prefix,
-             std::vector<Item>& items) {
+             const IsEntry& isEntry, std::vector<Item>& items) {
     std::vector<FolderEntry> children;
-    if (ops.listFolder(folder, children) != 0) {
+    if (ops.listFolder(folder, children) != 0 ||
+        (!prefix.empty() && holdsAnotherRun(children, prefix, isEntry))) {
         items.push_back({folder, prefix.substr(0, prefix.size() - 1)});
         return;
     }
@@ -56,7 +72,7 @@ void collect(FileOps& ops, const fs::path& folder, const std::string& prefix,
         const std::string relative = prefix + child.name;
         FileStatus st;
         if (ops.status(path, st, false) == 0 && st.isFolder() && !isPackageFolder(path))
-            collect(ops, path, relative + "/", items);
+            collect(ops, path, relative + "/", isEntry, items);
         else
             items.push_back({path, relative});
     }
@@ -70,8 +86,9 @@ void collectFolders(FileOps& ops, const fs::path& folder, std::vector<fs::path>&
     for (const FolderEntry& child : children) {
         const fs::path path = folder / child.name;
         FileStatus st;
-        if (ops.status(path, st, false) != 0 || !st.isFolder())
-            continue;
+        if (ops.status(path, st, false) != 0 || !st.isFolder() ||
+            FileSystem::exists(ops, path / manifestFile))
+            continue; // a folder holding a run record of its own is that run's
         out.push_back(path);
         if (!isPackageFolder(path))
             collectFolders(ops, path, out);
@@ -116,7 +133,14 @@ bool isPackageFolder(const fs::path& folder) {
 }
 
 UndoReport undo(const fs::path& output, FileOps& ops) {
-    const SortRun run = RunRecord::load(ops, output);
+    fs::path source;
+    const SortRun run = RunRecord::load(ops, output, &source);
+    if (source.filename() != manifestFile) {
+        // The record was only ever written to its temporary: it becomes the record, so an undo
+        // that keeps something can be repeated.
+        const fs::path record = output / manifestFile;
+        FileSystem::check(ops.move(source, record), "restore", record);
+    }
 
     fs::path root;
     FileSystem::check(ops.resolve(output, root), "open the folder", output);
@@ -137,8 +161,11 @@ UndoReport undo(const fs::path& output, FileOps& ops) {
             linkedOriginals.insert({state.status.device, state.status.inode});
     }
 
+    const IsEntry isEntry = [&](const std::string& relative) {
+        return byPath.contains(relative);
+    };
     std::vector<Item> items;
-    collect(ops, root, "", items);
+    collect(ops, root, "", isEntry, items);
 
     UndoReport report;
     for (const Item& item : items) {
@@ -146,7 +173,12 @@ UndoReport undo(const fs::path& output, FileOps& ops) {
             continue;
         FileStatus st;
         const bool readable = ops.status(item.path, st, false) == 0;
-        if (item.path.filename() == finderLitter && readable && !st.isFolder()) {
+        // Finder litter anywhere, and the temporaries of an interrupted write of the record or
+        // the list at the top, go uncounted.
+        const bool litter =
+            item.path.filename() == finderLitter || (item.relative.find('/') == std::string::npos &&
+                                                     RunRecord::isSidecarTemporary(item.relative));
+        if (litter && readable && !st.isFolder()) {
             remove(ops, item);
             continue;
         }
@@ -191,6 +223,15 @@ UndoReport undo(const fs::path& output, FileOps& ops) {
     }
     removeEmptyFolders(root, ops);
     report.outputRemoved = ops.removeFolder(root) == 0;
+    if (!report.outputRemoved) {
+        // Something appeared meanwhile: it stays, and the report says what.
+        std::vector<Item> left;
+        collect(ops, root, "", isEntry, left);
+        for (const Item& item : left)
+            report.kept.push_back({item.relative, std::string(notOursReason)});
+        std::sort(report.kept.begin(), report.kept.end(),
+                  [](const auto& a, const auto& b) { return a.path < b.path; });
+    }
     return report;
 }
 

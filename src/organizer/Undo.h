@@ -19,10 +19,14 @@ constexpr std::string_view notOursReason = "not made by Quorrel";
 constexpr std::string_view mayBeOnlyCopyReason =
     "its original is gone or changed, so this may be the only copy";
 
-// Reads the run record (a missing or unreadable one fails at once, nothing touched), removes
-// what is proven to be the sort's own and lists what stays. When nothing stays, removes
+// Reads the run record (a missing or unreadable one fails at once, nothing touched; a record
+// left only as its temporary is restored first), removes what is proven to be the sort's own
+// and lists what stays. The temporaries of an interrupted write of the record or the list are
+// removed uncounted; a folder that holds a run record of its own (another sort placed inside)
+// is never entered and stays; symbolic links are never followed. When nothing stays, removes
 // "old names.txt", the run record and then the emptied folders, deepest first, without ever
-// deleting recursively; `outputRemoved` is true only when the output folder itself is gone.
+// deleting recursively; `outputRemoved` is true only when the output folder itself is gone, and
+// what kept it (something that appeared meanwhile) is listed as kept.
 // Throws the record's reading error, FileSystemError when the folder cannot be walked at all or
 // a removal fails. A failed or partial undo can be repeated.
 UndoReport undo(const std::filesystem::path& output, FileOps& fs = FileOps::real());

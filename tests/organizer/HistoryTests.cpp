@@ -1,10 +1,13 @@
 #include "organizer/History.h"
 #include "organizer/RunRecord.h"
+#include "organizer/Undo.h"
 
 #include "organizer/FaultyFileOps.h"
 #include "organizer/TreeHelpers.h"
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 #include <cerrno>
 
@@ -107,6 +110,47 @@ TEST(Load, ReadsOneRecordOrFails) {
     EXPECT_THROW(Organizer::load(dir / "missing"), FileSystemError);
     testing::writeText(dir / "bad" / "quorrel.json", R"({"version": 1.0})");
     EXPECT_THROW(Organizer::load(dir / "bad"), DecodingError);
+}
+
+// A record that lies about where it is: the output of a loaded run is the folder it was read
+// from, in past runs too.
+TEST(Load, TheOutputIsTheFolderTheRecordWasReadFrom) {
+    TempDir dir;
+    std::filesystem::create_directories(dir / "moved");
+    RunRecord::save(FileOps::real(), dir / "moved",
+                    runAt(dir / "elsewhere", "2024-01-01T10:00:00Z"));
+    EXPECT_EQ(Organizer::load(dir / "moved").output, dir / "moved");
+    EXPECT_EQ(Organizer::load(dir.path() / "moved/").output, dir / "moved");
+    EXPECT_EQ(outputsOf(Organizer::history(dir.path())),
+              std::vector<std::filesystem::path>{dir / "moved"});
+}
+
+// A record that is no regular file (a FIFO, a folder) is refused at once: nothing waits for a
+// writer.
+TEST(Load, ARecordThatIsNoRegularFileIsRefused) {
+    TempDir dir;
+    std::filesystem::create_directories(dir / "fifo");
+    ASSERT_EQ(::mkfifo((dir / "fifo/quorrel.json").c_str(), 0600), 0);
+    std::filesystem::create_directories(dir / "folder/quorrel.json");
+    for (const char* name : {"fifo", "folder"}) {
+        EXPECT_THROW(Organizer::load(dir / name), FileSystemError) << name;
+        EXPECT_THROW(Organizer::undo(dir / name), FileSystemError) << name;
+    }
+    EXPECT_TRUE(Organizer::history(dir.path()).empty());
+}
+
+// A write stopped before its first rename leaves only the temporary: it stands in for the record
+// (a temporary cut short does not).
+TEST(Load, ATemporaryRecordStandsInForAMissingOne) {
+    TempDir dir;
+    const SortRun run = runAt(dir / "a", "2024-01-01T10:00:00Z");
+    testing::writeText(dir / "a/quorrel.json.tmp-4242-0", RunRecord::encode(run));
+    testing::writeText(dir / "a/quorrel.json.tmp-4242-1", "{\"version\"");
+    testing::writeText(dir / "b/quorrel.json.tmp-x-1", RunRecord::encode(run)); // not ours
+    EXPECT_EQ(Organizer::load(dir / "a").createdAt, run.createdAt);
+    EXPECT_THROW(Organizer::load(dir / "b"), FileSystemError);
+    EXPECT_EQ(outputsOf(Organizer::history(dir.path())),
+              std::vector<std::filesystem::path>{dir / "a"});
 }
 
 // Another device is simulated by changing the device number the seam reports for one place.

@@ -1,5 +1,7 @@
 #include "organizer/Refile.h"
 #include "organizer/FaultyFileOps.h"
+#include "organizer/FolderName.h"
+#include "organizer/History.h"
 #include "organizer/RunRecord.h"
 #include "organizer/SortFixture.h"
 
@@ -167,6 +169,64 @@ TEST(RefileTest, RefileToTheSameCategoryOrAnUnknownIdChangesNothing) {
     }
     EXPECT_TRUE(fs.calls().empty());
     EXPECT_EQ(sort.run.files, before.files);
+}
+
+// A re-file that fails takes back the folder it made for the file.
+TEST(RefileTest, AFailedRefileRemovesTheFolderItMade) {
+    SortFixture sort;
+    sort.add("a.jpg", "a", travel, {"a"});
+    sort.sort();
+    FaultyFileOps fs;
+    fs.fail(Step::move, EIO);
+    EXPECT_THROW(Organizer::refile(sort.run, 0, nature, fs), FileSystemError);
+    EXPECT_FALSE(testing::exists(sort.run.output / Organizer::folderComponent(nature)));
+    EXPECT_TRUE(testing::exists(sort.placed(0)));
+    EXPECT_EQ(sort.run.files[0].category, travel);
+}
+
+// Re-filing acts in the folder the record was read from, and never through a category folder
+// that is a link.
+TEST(RefileTest, RefilingStaysInTheOutputFolder) {
+    namespace fs = std::filesystem;
+    SortFixture sort;
+    sort.add("a.jpg", "a", travel, {"a"});
+    sort.add("b.jpg", "b", food, {"b"});
+    sort.sort();
+    testing::TempDir elsewhere;
+    SortRun lying = sort.run;
+    lying.output = elsewhere.path();
+    RunRecord::save(FileOps::real(), sort.run.output, lying);
+    SortRun loaded = Organizer::load(sort.run.output);
+    const SortedFile moved = Organizer::refile(loaded, 0, nature);
+    EXPECT_TRUE(testing::exists(sort.run.output / moved.relativePath));
+    EXPECT_TRUE(fs::is_empty(elsewhere.path()));
+
+    // The target folder is a link: nothing moves into it.
+    const fs::path food =
+        sort.run.output / Organizer::folderComponent(Category::theme(Theme::food));
+    fs::create_directory_symlink(elsewhere.path(), sort.run.output / "Travel");
+    EXPECT_THROW(Organizer::refile(loaded, 1, travel), FileSystemError);
+    EXPECT_TRUE(fs::is_empty(elsewhere.path()));
+    EXPECT_TRUE(testing::exists(sort.run.output / loaded.files[1].relativePath));
+    // The file's own folder is a link: the file there never moves.
+    fs::remove(sort.run.output / "Travel");
+    fs::rename(food, elsewhere / "food");
+    fs::create_directory_symlink(elsewhere / "food", food);
+    EXPECT_THROW(Organizer::refile(loaded, 1, travel), FileSystemError);
+    EXPECT_EQ(loaded.files[1].category, Category::theme(Theme::food));
+    EXPECT_FALSE(fs::is_empty(elsewhere / "food"));
+}
+
+// A long custom folder still takes the file: its name is cut to fit.
+TEST(RefileTest, RefileIntoALongCustomFolderPlacesTheFile) {
+    SortFixture sort;
+    sort.add("a.jpg", "a", travel, {"beach"});
+    sort.sort();
+    const Category longFolder = Category::custom(std::string(300, 'x'));
+    const SortedFile moved = Organizer::refile(sort.run, 0, longFolder);
+    EXPECT_LE(moved.newName().size(), 255u);
+    EXPECT_TRUE(moved.newName().ends_with(".jpg"));
+    EXPECT_TRUE(testing::exists(sort.run.output / moved.relativePath));
 }
 
 TEST(RefileTest, RefileOfASkippedEntryMovesItInTheRecordOnly) {

@@ -137,6 +137,67 @@ TEST(UndoTest, APackageIsComparedAndRemovedAsAWhole) {
     }
 }
 
+// A sort stopped between writing a temporary and renaming it leaves state that undo clears:
+// the temporaries go uncounted, and a record left only as its temporary serves (and is restored,
+// so an undo that keeps something can be repeated).
+TEST(UndoTest, TheTemporariesOfAnInterruptedWriteAreCleared) {
+    SortFixture sort;
+    sortThree(sort);
+    testing::writeText(sort.run.output / "old names.txt.tmp-4242-0", "half a list");
+    testing::writeText(sort.run.output / "quorrel.json.tmp-4242-1", "{");
+    testing::writeText(sort.run.output / "quorrel.json.tmp-mine", "the user's");
+    EXPECT_EQ(Organizer::undo(sort.run.output),
+              (UndoReport{3, {{"quorrel.json.tmp-mine", notOurs}}, false}));
+
+    for (const bool keepOne : {false, true}) {
+        SCOPED_TRACE(keepOne ? "one kept" : "nothing kept");
+        SortFixture early;
+        sortThree(early);
+        std::filesystem::rename(early.run.output / Organizer::manifestFile,
+                                early.run.output / "quorrel.json.tmp-4242-0");
+        std::filesystem::remove(early.run.output / Organizer::oldNamesFile);
+        if (keepOne)
+            std::filesystem::remove(early.run.files[0].original);
+        const UndoReport report = Organizer::undo(early.run.output);
+        EXPECT_EQ(report.removed, keepOne ? 2 : 3);
+        EXPECT_EQ(report.outputRemoved, !keepOne);
+        if (keepOne)
+            EXPECT_EQ(Organizer::undo(early.run.output).kept.size(), 1u);
+    }
+}
+
+// A second sort placed inside this one's output folder keeps everything when this one is undone;
+// a file of this sort that is merely named like a record is still this sort's.
+TEST(UndoTest, ASortInsideTheOutputIsNeverEntered) {
+    SortFixture first;
+    sortThree(first);
+    SortFixture second;
+    second.run.output = first.run.output / "Travel/2024-05-01 13.00";
+    second.add("d.jpg", "d", food, {"d"});
+    second.sort();
+    EXPECT_EQ(Organizer::undo(first.run.output),
+              (UndoReport{3, {{"Travel/2024-05-01 13.00", notOurs}}, false}));
+    EXPECT_TRUE(testing::exists(second.placed(0)));
+    EXPECT_EQ(Organizer::undo(second.run.output), (UndoReport{1, {}, true}));
+
+    SortFixture named;
+    named.add("quorrel.json", "{}", Category::files(FileGroup::documents));
+    named.sort(FileOps::real(), true);
+    EXPECT_EQ(Organizer::undo(named.run.output), (UndoReport{1, {}, true}));
+}
+
+// A category folder that the user replaced by a link to another folder is never followed.
+TEST(UndoTest, ACategoryFolderThatIsALinkIsNeverFollowed) {
+    SortFixture sort;
+    sortThree(sort);
+    testing::TempDir elsewhere;
+    std::filesystem::create_hard_link(sort.run.files[0].original, elsewhere / "Travel_01_a.jpg");
+    std::filesystem::remove_all(sort.run.output / "Travel");
+    std::filesystem::create_directory_symlink(elsewhere.path(), sort.run.output / "Travel");
+    EXPECT_EQ(Organizer::undo(sort.run.output), (UndoReport{2, {{"Travel", notOurs}}, false}));
+    EXPECT_TRUE(testing::exists(elsewhere / "Travel_01_a.jpg"));
+}
+
 TEST(UndoTest, AFolderWithoutARecordCannotBeUndone) {
     testing::TempDir dir;
     testing::writeText(dir / "Travel/a.jpg", "a");
@@ -210,7 +271,8 @@ TEST(UndoTest, AWalkThatCannotStartFailsAndAnUnreadableFolderIsKept) {
 }
 
 // The last step removes the list, the record and empty folders one by one: a file that
-// appears meanwhile is never swept away, and the output then counts as still there.
+// appears meanwhile is never swept away, the output then counts as still there, and the report
+// names what kept it.
 TEST(UndoTest, TheLastStepNeverDeletesRecursively) {
     SortFixture sort;
     sortThree(sort);
@@ -219,7 +281,7 @@ TEST(UndoTest, TheLastStepNeverDeletesRecursively) {
     fs.before(Step::removeFile, std::string(Organizer::manifestFile),
               [&] { testing::writeText(late, "arrived late"); });
     const UndoReport report = Organizer::undo(sort.run.output, fs);
-    EXPECT_EQ(report, (UndoReport{3, {}, false}));
+    EXPECT_EQ(report, (UndoReport{3, {{"Travel/late.txt", notOurs}}, false}));
     EXPECT_EQ(testing::readText(late), "arrived late");
     EXPECT_FALSE(testing::exists(sort.run.output / "Food & cafés"));
     sort.expectOriginalsUntouched();

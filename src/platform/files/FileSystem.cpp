@@ -525,6 +525,25 @@ int readFile(FileOps& ops, const fs::path& path, std::string& out) {
     }
 }
 
+namespace {
+constexpr std::string_view temporaryMark = ".tmp-";
+
+bool decimal(std::string_view text) {
+    return !text.empty() &&
+           std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+} // namespace
+
+bool isTemporaryOf(std::string_view entry, std::string_view name) {
+    if (entry.size() <= name.size() + temporaryMark.size() || !entry.starts_with(name) ||
+        entry.substr(name.size(), temporaryMark.size()) != temporaryMark)
+        return false;
+    const std::string_view numbers = entry.substr(name.size() + temporaryMark.size());
+    const auto dash = numbers.find('-');
+    return dash != std::string_view::npos && decimal(numbers.substr(0, dash)) &&
+           decimal(numbers.substr(dash + 1));
+}
+
 int writeAtomically(FileOps& ops, const fs::path& path, std::string_view bytes) {
     static std::atomic<unsigned> counter{0};
     int error = EEXIST;
@@ -532,7 +551,8 @@ int writeAtomically(FileOps& ops, const fs::path& path, std::string_view bytes) 
     Descriptor out(ops);
     for (int attempt = 0; attempt < 100 && error == EEXIST; ++attempt) {
         temporary = path;
-        temporary += ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
+        temporary += std::string(temporaryMark) + std::to_string(::getpid()) + "-" +
+                     std::to_string(counter++);
         error = ops.createExclusive(temporary, 0644, out.get());
     }
     if (error)

@@ -167,6 +167,11 @@ int readFile(FileOps& fs, const std::filesystem::path& path, std::string& out);
 // atomic, as with the platform's atomic writes). The temporary is removed when any step fails.
 int writeAtomically(FileOps& fs, const std::filesystem::path& path, std::string_view bytes);
 
+// Whether `entry` is the name of a temporary that `writeAtomically` makes beside the file named
+// `name` (name + ".tmp-" + process id + "-" + counter), left behind when it was stopped before its
+// rename.
+bool isTemporaryOf(std::string_view entry, std::string_view name);
+
 // Throws FileSystemError(code, operation, path) when code is not 0.
 void check(int code, std::string_view operation, const std::filesystem::path& path);
 
