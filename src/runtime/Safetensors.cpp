@@ -141,7 +141,9 @@ Safetensors::Safetensors(const std::filesystem::path& file) : m_file(file) {
         if (!header.is_object()) {
             fail("its header is not a JSON object");
         }
-        for (const auto& [name, entry] : header.items()) {
+        for (const auto& item : header.items()) {
+            const std::string& name = item.key();
+            const auto& entry = item.value();
             if (name == "__metadata__") {
                 if (!entry.is_object()) {
                     fail("its __metadata__ is not an object");

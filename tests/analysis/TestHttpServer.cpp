@@ -181,6 +181,11 @@ void TestHttpServer::answer(int client) {
         m_requests.push_back(seen);
     }
     const Reply& reply = m_script[index];
+    if (reply.raw) {
+        if (sendAll(client, *reply.raw))
+            m_bytesSent += reply.raw->size();
+        return;
+    }
 
     std::string body = reply.body;
     if (reply.corrupt && !body.empty())

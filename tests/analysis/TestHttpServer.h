@@ -34,6 +34,8 @@ struct Reply {
     // A body without a length that does not end: repeats `body` until the client goes away
     // (or, at the latest, after 16 MiB).
     bool endless = false;
+    // Sent as it stands instead of everything above: status line, headers and body.
+    std::optional<std::string> raw{};
 };
 
 // What the server saw of one request.

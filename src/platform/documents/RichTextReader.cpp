@@ -313,9 +313,14 @@ std::optional<std::string> rtfText(const std::filesystem::path& file, std::size_
     std::ifstream in(file, std::ios::binary);
     if (!in)
         return std::nullopt;
-    std::string data(maxRtfBytes, '\0');
-    in.read(data.data(), static_cast<std::streamsize>(data.size()));
-    data.resize(static_cast<std::size_t>(in.gcount()));
+    // Read in pieces up to the cap: a small file costs no more than its own size.
+    std::string data;
+    char buffer[65536];
+    while (data.size() < maxRtfBytes &&
+           (in.read(buffer, static_cast<std::streamsize>(
+                                std::min(sizeof buffer, maxRtfBytes - data.size()))) ||
+            in.gcount() > 0))
+        data.append(buffer, static_cast<std::size_t>(in.gcount()));
     if (data.compare(0, 5, "{\\rtf") != 0)
         return std::nullopt;
 
