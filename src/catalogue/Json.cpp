@@ -228,7 +228,8 @@ std::filesystem::path path(const Value& value, std::string_view what) {
 Value parse(std::string_view text) {
     try {
         return Value::parse(text.begin(), text.end());
-    } catch (const nlohmann::json::parse_error&) {
+    } catch (const nlohmann::json::exception&) {
+        // A syntax error, or a number too large for a double ("1e400").
         throw DecodingError("The file is not valid JSON.");
     }
 }

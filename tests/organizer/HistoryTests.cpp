@@ -53,6 +53,7 @@ TEST(History, ListsReadableRunsNewestFirst) {
     // A record that lacks a required key is not a past sort; nothing else suffers.
     testing::writeText(dir / "broken" / "quorrel.json", R"({"version": 1})");
     testing::writeText(dir / "not json" / "quorrel.json", "{");
+    testing::writeText(dir / "number past a double" / "quorrel.json", R"({"version": 1e400})");
 
     auto runs = Organizer::history(dir.path());
     std::vector<std::filesystem::path> expected = {dir / "2024-03-01 10.00", dir / ".hidden sort",

@@ -91,7 +91,9 @@ void setSize(ImageMetadata& meta, std::int64_t width, std::int64_t height) {
 ImageMetadata readWithExiv2(const std::string& path) {
     ImageMetadata meta;
     Exiv2::Image::AutoPtr image = Exiv2::ImageFactory::open(path, false);
-    if (!image.get())
+    // exiv2 also opens video containers by their content, and its QuickTime reader can run
+    // without end on a damaged file: a still image's metadata never comes from one.
+    if (!image.get() || image->mimeType().starts_with("video/"))
         return meta;
     image->readMetadata();
     fill(meta, image->exifData(), image->xmpData());
