@@ -50,6 +50,17 @@ bool readStamp(std::string_view text, char dateSep, char middle, char timeSep, s
     return true;
 }
 
+// The moment of a time_t, or no value when it lies outside what a Date can hold (years before
+// 1678 or after 2261: the clock counts nanoseconds in 64 bits).
+std::optional<Date> fromTimeT(std::time_t t) {
+    using std::chrono::seconds;
+    const auto earliest = std::chrono::ceil<seconds>(Date::min().time_since_epoch()).count();
+    const auto latest = std::chrono::floor<seconds>(Date::max().time_since_epoch()).count();
+    if (t < earliest || t > latest)
+        return std::nullopt;
+    return std::chrono::system_clock::from_time_t(t);
+}
+
 } // namespace
 
 std::string iso8601(Date date) {
@@ -69,8 +80,7 @@ std::optional<Date> parseIso8601(std::string_view text) {
     std::tm tm{};
     if (!readStamp(text.substr(0, 19), '-', 'T', ':', tm))
         return std::nullopt;
-    std::time_t t = timegm(&tm);
-    return std::chrono::system_clock::from_time_t(t);
+    return fromTimeT(timegm(&tm));
 }
 
 std::string formatLocal(Date date, std::string_view pattern) {
@@ -82,7 +92,9 @@ std::string formatLocal(Date date, std::string_view pattern) {
     std::string out;
     char buffer[16];
     for (std::size_t i = 0; i < pattern.size();) {
-        auto take = [&](std::string_view token) { return pattern.substr(i, token.size()) == token; };
+        auto take = [&](std::string_view token) {
+            return pattern.substr(i, token.size()) == token;
+        };
         if (take("yyyy")) {
             std::snprintf(buffer, sizeof buffer, "%04d", tm.tm_year + 1900);
             i += 4;
@@ -91,7 +103,7 @@ std::string formatLocal(Date date, std::string_view pattern) {
             i += 3;
         } else if (take("MM") || take("dd") || take("HH") || take("mm") || take("ss")) {
             char c = pattern[i];
-            int v = c == 'M' ? tm.tm_mon + 1
+            int v = c == 'M'   ? tm.tm_mon + 1
                     : c == 'd' ? tm.tm_mday
                     : c == 'H' ? tm.tm_hour
                     : c == 'm' ? tm.tm_min
@@ -116,7 +128,7 @@ std::optional<Date> parseExifLocal(std::string_view text) {
     std::time_t t = std::mktime(&tm);
     if (t == static_cast<std::time_t>(-1))
         return std::nullopt;
-    return std::chrono::system_clock::from_time_t(t);
+    return fromTimeT(t);
 }
 
 } // namespace quorrel::Dates

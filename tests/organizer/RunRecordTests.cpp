@@ -310,6 +310,14 @@ TEST(RunRecord, StrictDecodingRefusesTheWholeRecord) {
          [](Json::Value& j) {
              j["createdAt"] = "2024-06-01 12:00:00";
          }},
+        {"date before the clock's range",
+         [](Json::Value& j) {
+             j["files"][0]["date"] = "1012-05-06T07:08:09Z";
+         }},
+        {"date after the clock's range",
+         [](Json::Value& j) {
+             j["createdAt"] = "9999-12-31T23:59:59Z";
+         }},
         {"fractional date",
          [](Json::Value& j) {
              j["files"][0]["date"] = "2024-06-01T12:00:00.5Z";
