@@ -8,6 +8,7 @@
 #include "scene/SceneStyle.h"
 #include "scene/TileImage.h"
 #include "scene/TilePictures.h"
+#include "scene/TilePose.h"
 
 #include <QDateTime>
 #include <QQuickWindow>
@@ -296,6 +297,19 @@ QVariantList SceneController::cards() const {
 
 QVariantMap SceneController::card(int index) const {
     return SceneCardFrame::of(*m_engine, m_layout, index, m_frameTime, reduceMotion());
+}
+
+QVariantList SceneController::newNames() const {
+    QVariantList list;
+    for (const auto& label : TilePose::labels(*m_engine, m_layout, m_frameTime)) {
+        QVariantMap map;
+        map["text"] = QString::fromStdString(label.text);
+        map["x"] = label.slotCenter.x;
+        map["top"] = label.slotTop;
+        map["opacity"] = label.opacity;
+        list.append(map);
+    }
+    return list;
 }
 
 bool SceneController::statusBusy() const {

@@ -51,6 +51,9 @@ class SceneController : public QQuickItem, public SceneFrame {
     Q_PROPERTY(QString planStyle READ planStyle NOTIFY frameAdvanced)
     // How many cards the scene shows; card(i) gives the frame's values of one of them.
     Q_PROPERTY(int cardCount READ cardCount NOTIFY cardCountChanged)
+    // The new names shown over re-named tiles: "text", "x" (the slot's centre), "top" (the
+    // slot's top edge), "opacity".
+    Q_PROPERTY(QVariantList newNames READ newNames NOTIFY frameAdvanced)
     // The status pill: whether its dot pulses (its sentence is statusText()).
     Q_PROPERTY(bool statusBusy READ statusBusy NOTIFY frameAdvanced)
 public:
@@ -80,6 +83,7 @@ public:
     QVariantMap totals() const;
     QString planStyle() const;
     int cardCount() const { return m_cardCount; }
+    QVariantList newNames() const;
     bool statusBusy() const;
 
     // One card of the frame: "key", "title", "x", "y", "width", "height", "count", the beat

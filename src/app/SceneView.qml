@@ -177,6 +177,36 @@ Item {
             frameSource: scene
         }
 
+        // The new name of a re-named file over its tile.
+        Repeater {
+            model: scene.newNames
+            delegate: Item {
+                required property var modelData
+                x: modelData.x - nameText.width / 2 - 8
+                y: modelData.top - nameText.implicitHeight - 12
+                width: nameText.width + 16
+                height: nameText.implicitHeight + 6
+                opacity: modelData.opacity
+                Rectangle {
+                    anchors.fill: parent
+                    radius: height / 2
+                    color: "white"
+                    border.color: KitPalette.pink
+                    border.width: 1
+                }
+                Text {
+                    id: nameText
+                    anchors.centerIn: parent
+                    width: Math.min(implicitWidth, 260)
+                    text: modelData.text
+                    textFormat: Text.PlainText
+                    elide: Text.ElideMiddle
+                    font: Fonts.font("JetBrains Mono", 10, 500, false)
+                    color: KitPalette.ink
+                }
+            }
+        }
+
         // After the sort, the name of the file under the pointer.
         Item {
             visible: scene.stage === "done" && scene.peekName !== ""

@@ -216,6 +216,29 @@ std::vector<Confetto> confetti(const SceneEngine& engine, SceneSize size, double
     return pieces;
 }
 
+std::vector<Label> labels(const SceneEngine& engine, const SceneLayout& layout, double now) {
+    std::vector<Label> result;
+    if (engine.reduceMotion())
+        return result;
+    for (const auto& tile : engine.tiles()) {
+        if (!tile.rename || tile.rename->name.empty() || !tile.card)
+            continue;
+        const double at = tile.rename->at;
+        if (!(now > at + 0.5 && now < at + 1.9))
+            continue;
+        if (!found(layout.thumb, *tile.card) || !found(layout.perRow, *tile.card) ||
+            !found(layout.maxRows, *tile.card))
+            continue;
+        auto slot = layout.slotPosition(*tile.card, tile.slot);
+        if (!slot)
+            continue;
+        const double i = (now - at - 0.5) / 1.4;
+        result.push_back({tile.rename->name, slot->center, slot->center.y - slot->side / 2,
+                          std::min({6 * i, 1.0, 4 * (1 - i)})});
+    }
+    return result;
+}
+
 Frame frame(const SceneEngine& engine, const SceneLayout& layout, double now) {
     Frame f;
     const auto stage = engine.stage();
@@ -270,22 +293,7 @@ Frame frame(const SceneEngine& engine, const SceneLayout& layout, double now) {
                  1 - progress});
         }
     }
-    for (const auto& tile : tiles) {
-        if (!tile.rename || tile.rename->name.empty() || !tile.card)
-            continue;
-        const double at = tile.rename->at;
-        if (!(now > at + 0.5 && now < at + 1.9))
-            continue;
-        if (!found(layout.thumb, *tile.card) || !found(layout.perRow, *tile.card) ||
-            !found(layout.maxRows, *tile.card))
-            continue;
-        auto slot = layout.slotPosition(*tile.card, tile.slot);
-        if (!slot)
-            continue;
-        const double i = (now - at - 0.5) / 1.4;
-        f.labels.push_back({tile.rename->name, slot->center, slot->center.y - slot->side / 2,
-                            std::min({6 * i, 1.0, 4 * (1 - i)})});
-    }
+    f.labels = labels(engine, layout, now);
     f.confetti = confetti(engine, layout.size, now);
     return f;
 }

@@ -92,6 +92,9 @@ struct Frame {
 
 Frame frame(const SceneEngine& engine, const SceneLayout& layout, double now);
 
+// The new-name labels alone (what `frame` gives as its labels).
+std::vector<Label> labels(const SceneEngine& engine, const SceneLayout& layout, double now);
+
 // Pieces of the end's confetti at `now` (none outside their 1.1 s).
 std::vector<Confetto> confetti(const SceneEngine& engine, SceneSize size, double now);
 
