@@ -3,6 +3,7 @@
 // a fake clock stepped at 60 frames a second from the first launch until the scene settles.
 // Target: at most 1 ms a frame. Prints the mean and the worst frame after the table.
 
+#include "SceneCards.h"
 #include "scene/SceneEngine.h"
 #include "scene/SceneFakes.h"
 #include "scene/SceneLayout.h"
@@ -18,20 +19,6 @@ using namespace quorrel;
 
 namespace {
 
-// Eleven photo themes, three video types, music, nine file groups and duplicates.
-std::vector<Category> allCards() {
-    std::vector<Category> cards;
-    for (int t = 0; t <= static_cast<int>(Theme::other); ++t)
-        cards.push_back(Category::theme(static_cast<Theme>(t)));
-    for (VideoType type : allVideoTypes)
-        cards.push_back(Category::video(type));
-    cards.push_back(Category::music());
-    for (FileGroup group : allFileGroups)
-        cards.push_back(Category::files(group));
-    cards.push_back(Category::duplicates());
-    return cards;
-}
-
 struct Sort {
     std::vector<MediaItem> items;
     std::vector<SortedFile> analyzed;
@@ -39,7 +26,7 @@ struct Sort {
 };
 
 Sort makeSort() {
-    const std::vector<Category> cards = allCards();
+    const std::vector<Category> cards = bench::allCards();
     Sort sort;
     for (int i = 0; i < 3000; ++i) {
         const Category& card = cards[static_cast<std::size_t>(i * 7) % cards.size()];

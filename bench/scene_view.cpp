@@ -5,6 +5,7 @@
 // time (scene step, bindings, scene-graph sync) and the whole frame (render thread included),
 // median and 99th percentile. Targets: main thread at most 2 ms, whole frame at most 16.7 ms.
 
+#include "SceneCards.h"
 #include "scene/SceneCardFrame.h"
 #include "scene/SceneEngine.h"
 #include "scene/SceneFakes.h"
@@ -36,19 +37,6 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-std::vector<Category> allCards() {
-    std::vector<Category> cards;
-    for (int t = 0; t <= static_cast<int>(Theme::other); ++t)
-        cards.push_back(Category::theme(static_cast<Theme>(t)));
-    for (VideoType type : allVideoTypes)
-        cards.push_back(Category::video(type));
-    cards.push_back(Category::music());
-    for (FileGroup group : allFileGroups)
-        cards.push_back(Category::files(group));
-    cards.push_back(Category::duplicates());
-    return cards;
-}
-
 // One shared 120-pixel picture for every tile: the canvas makes its texture once.
 TileImageRef picture() {
     static const auto image = [] {
@@ -70,7 +58,7 @@ class BenchScene : public QObject, public SceneFrame {
     Q_PROPERTY(QVariantMap totals READ totals NOTIFY frameAdvanced)
 public:
     BenchScene() {
-        const std::vector<Category> cards = allCards();
+        const std::vector<Category> cards = bench::allCards();
         for (int i = 0; i < 3000; ++i) {
             const Category& card = cards[static_cast<std::size_t>(i * 7) % cards.size()];
             MediaKind kind = card.which() == Category::Case::video   ? MediaKind::video

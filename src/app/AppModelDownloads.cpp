@@ -1,6 +1,7 @@
 // Model downloads: the foreground download of the start components and the background
 // downloads of the rest of the mode's components.
 #include "app/AppModel.h"
+#include "app/FailureText.h"
 
 #include "analysis/ModelMirror.h"
 #include "analysis/ModelStore.h"
@@ -17,16 +18,6 @@ namespace {
 
 std::string wholeSeconds(double seconds) {
     return std::to_string(static_cast<long long>(std::trunc(seconds)));
-}
-
-std::string describe(std::exception_ptr failure) {
-    try {
-        std::rethrow_exception(failure);
-    } catch (const std::exception& error) {
-        return Diag::describe(error);
-    } catch (...) {
-        return "unknown";
-    }
 }
 
 QString sentence(std::exception_ptr failure) {
@@ -113,7 +104,8 @@ void AppModel::install(bool background) {
             if (!background) {
                 setDownloading(false);
                 if (failure) {
-                    Diag::log("download: failed after " + elapsed + " s · " + describe(failure));
+                    Diag::log("download: failed after " + elapsed + " s · " +
+                              describeFailure(failure));
                     setError(sentence(failure));
                 } else {
                     Diag::log("download: done in " + elapsed + " s");
@@ -122,7 +114,7 @@ void AppModel::install(bool background) {
                 }
             } else {
                 Diag::log(failure ? "download: background failed after " + elapsed + " s · " +
-                                        describe(failure)
+                                        describeFailure(failure)
                                   : "download: background done in " + elapsed + " s");
                 setBackgroundDownloading(false);
                 if (this->store().allVerified(modeList()))

@@ -1,5 +1,6 @@
 // Starting and running a sort, and the sort's events into the state.
 #include "app/AppModel.h"
+#include "app/FailureText.h"
 
 #include "analysis/ImageTools.h"
 #include "analysis/ModelStore.h"
@@ -58,16 +59,6 @@ QImage toQImage(const RgbaImage& image) {
     for (int y = 0; y < image.height; ++y)
         std::memcpy(out.scanLine(y), image.row(y), static_cast<std::size_t>(image.width) * 4);
     return out;
-}
-
-std::string describe(std::exception_ptr failure) {
-    try {
-        std::rethrow_exception(failure);
-    } catch (const std::exception& error) {
-        return Diag::describe(error);
-    } catch (...) {
-        return "unknown";
-    }
 }
 
 std::string whole(double seconds) {
@@ -254,7 +245,7 @@ void AppModel::engineDecided(const std::shared_ptr<SortTask>& task, bool timedOu
             sortEnded(task, std::nullopt, std::make_exception_ptr(Cancelled()));
             return;
         }
-        Diag::log("models: load failed · " + describe(load->failure) +
+        Diag::log("models: load failed · " + describeFailure(load->failure) +
                   " · this sort uses the built-in classifier only");
         if (current)
             setSlowNote(couldNotLoad);
