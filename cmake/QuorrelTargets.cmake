@@ -37,3 +37,30 @@ function(quorrel_test subsystem)
         PROPERTIES LABELS ${subsystem}
         DISCOVERY_TIMEOUT 60)
 endfunction()
+
+# quorrel_qml_module(<folder> URI <uri> QML_FILES ... SOURCES ... [DEPENDENCIES ...]): the QML
+# module of target quorrel_<folder>. Its files sit in the resources under the import path Qt 6.4
+# searches by default (":/qt-project.org/imports/Quorrel/<Name>"); a program that loads it links
+# quorrel_<folder>plugin and imports the plugin. The QML compiler's generated C++ shadows its own
+# parameters, so our warnings stay on our code only.
+function(quorrel_qml_module folder)
+    cmake_parse_arguments(ARG "" "URI" "QML_FILES;SOURCES;DEPENDENCIES" ${ARGN})
+    set(target quorrel_${folder})
+    string(REPLACE "." "/" module_path ${ARG_URI})
+    set(dependencies)
+    if(ARG_DEPENDENCIES)
+        set(dependencies DEPENDENCIES ${ARG_DEPENDENCIES})
+    endif()
+    qt_add_qml_module(${target}
+        URI ${ARG_URI}
+        VERSION 1.0
+        RESOURCE_PREFIX /qt-project.org/imports
+        OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/qml/${module_path}
+        ${dependencies}
+        QML_FILES ${ARG_QML_FILES}
+        SOURCES ${ARG_SOURCES})
+    get_target_property(generated ${target} SOURCES)
+    list(FILTER generated INCLUDE REGEX "/\\.rcc/qmlcache/")
+    set_source_files_properties(${generated} TARGET_DIRECTORY ${target} PROPERTIES
+        COMPILE_OPTIONS -Wno-shadow)
+endfunction()
