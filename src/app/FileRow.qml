@@ -32,18 +32,17 @@ Item {
         color: row.lit ? KitPalette.blush : "transparent"
     }
 
-    Item {
+    // The 36-point picture shown at 30 by 30: its own corners (8, scaled to 6.7) lie inside the
+    // row's rounded clip of 7, so the picture is drawn at 30 rounded by 7.
+    TickerThumb {
         id: thumbFrame
+        objectName: "rowThumb"
         x: 6
         anchors.verticalCenter: parent.verticalCenter
         width: 30
         height: 30
-        clip: true
-        TickerThumb {
-            anchors.centerIn: parent
-            scale: 5 / 6
-            source: row.thumbSource
-        }
+        radius: 7
+        source: row.thumbSource
     }
 
     Column {
@@ -105,9 +104,10 @@ Item {
         Drag.dragType: Drag.Automatic
         Drag.supportedActions: Qt.CopyAction
         Drag.mimeData: { "text/plain": row.entry.dragText || "" }
-        Drag.imageSource: row.thumbSource
-        Drag.hotSpot.x: 22
-        Drag.hotSpot.y: 22
+        Drag.imageSource: (row.entry.hasThumb ? row.thumbSource : "image://thumbs/art")
+                          + "?side=36&radius=8"
+        Drag.hotSpot.x: 18
+        Drag.hotSpot.y: 18
     }
     DragHandler {
         id: dragHandler

@@ -28,15 +28,11 @@ Item {
         anchors.topMargin: 50
         anchors.bottomMargin: 50
 
-        BorderImage {
-            readonly property real spread: SceneShadows.spread(40)
-            readonly property int b: Math.round(SceneShadows.border(22, 40))
-            x: -spread
-            y: -spread + 20
-            width: panel.width + 2 * spread
-            height: panel.height + 2 * spread
-            border { left: b; right: b; top: b; bottom: b }
-            source: SceneShadows.source(22, 40, Qt.rgba(KitPalette.shadow.r, KitPalette.shadow.g, KitPalette.shadow.b, 0.3))
+        PanelShadow {
+            cornerRadius: 22
+            blur: 40
+            offsetY: 20
+            shadowColor: Qt.rgba(KitPalette.shadow.r, KitPalette.shadow.g, KitPalette.shadow.b, 0.3)
         }
         Rectangle {
             id: body

@@ -5,6 +5,7 @@
 import QtQuick
 import Quorrel.Kit
 import Quorrel.App
+import Quorrel.Scene
 
 Item {
     id: card
@@ -14,6 +15,13 @@ Item {
     width: 420
     implicitHeight: stack.implicitHeight + 44
 
+    PanelShadow {
+        objectName: "startCardShadow"
+        cornerRadius: 22
+        blur: 18
+        offsetY: 6
+        shadowColor: Qt.rgba(KitPalette.shadow.r, KitPalette.shadow.g, KitPalette.shadow.b, 0.1)
+    }
     Rectangle {
         anchors.fill: parent
         radius: 22

@@ -35,39 +35,28 @@ Item {
 
     // Shadows: the resting and the lifted one cross-fade with the lift; the pink glow of the
     // end wave.
-    BorderImage {
-        readonly property real spread: SceneShadows.spread(10)
-        x: -spread
-        y: -spread + 4
-        width: card.width + 2 * spread
-        height: card.height + 2 * spread
-        border { left: b; right: b; top: b; bottom: b }
-        readonly property int b: Math.round(SceneShadows.border(20, 10))
-        source: SceneShadows.source(20, 10, Qt.rgba(KitPalette.shadow.r, KitPalette.shadow.g, KitPalette.shadow.b, 0.1))
+    PanelShadow {
+        cornerRadius: 20
+        blur: 10
+        offsetY: 4
+        shadowColor: Qt.rgba(KitPalette.shadow.r, KitPalette.shadow.g, KitPalette.shadow.b, 0.1)
         opacity: 1 - card.lift
         visible: opacity > 0
     }
-    BorderImage {
-        readonly property real spread: SceneShadows.spread(16)
-        x: -spread
-        y: -spread + 8
-        width: card.width + 2 * spread
-        height: card.height + 2 * spread
-        border { left: b; right: b; top: b; bottom: b }
-        readonly property int b: Math.round(SceneShadows.border(20, 16))
-        source: card.lift > 0 ? SceneShadows.source(20, 16, Qt.rgba(KitPalette.shadow.r, KitPalette.shadow.g, KitPalette.shadow.b, 0.2)) : ""
+    PanelShadow {
+        cornerRadius: 20
+        blur: 16
+        offsetY: 8
+        shadowColor: Qt.rgba(KitPalette.shadow.r, KitPalette.shadow.g, KitPalette.shadow.b, 0.2)
+        shown: card.lift > 0
         opacity: Math.min(1, card.lift)
         visible: card.lift > 0
     }
-    BorderImage {
-        readonly property real spread: SceneShadows.spread(12)
-        x: -spread
-        y: -spread
-        width: card.width + 2 * spread
-        height: card.height + 2 * spread
-        border { left: b; right: b; top: b; bottom: b }
-        readonly property int b: Math.round(SceneShadows.border(20, 12))
-        source: card.flash > 0 ? SceneShadows.source(20, 12, Qt.rgba(KitPalette.pink.r, KitPalette.pink.g, KitPalette.pink.b, 0.6)) : ""
+    PanelShadow {
+        cornerRadius: 20
+        blur: 12
+        shadowColor: Qt.rgba(KitPalette.pink.r, KitPalette.pink.g, KitPalette.pink.b, 0.6)
+        shown: card.flash > 0
         opacity: card.flash
         visible: card.flash > 0
     }

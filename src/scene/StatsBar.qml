@@ -19,15 +19,11 @@ Item {
 
     implicitHeight: 12 + 14 + 4 + 34 + 12
 
-    BorderImage {
-        readonly property real spread: SceneShadows.spread(14)
-        readonly property int b: Math.round(SceneShadows.border(20, 14))
-        x: -spread
-        y: -spread + 5
-        width: bar.width + 2 * spread
-        height: bar.height + 2 * spread
-        border { left: b; right: b; top: b; bottom: b }
-        source: SceneShadows.source(20, 14, Qt.rgba(KitPalette.shadow.r, KitPalette.shadow.g, KitPalette.shadow.b, 0.1))
+    PanelShadow {
+        cornerRadius: 20
+        blur: 14
+        offsetY: 5
+        shadowColor: Qt.rgba(KitPalette.shadow.r, KitPalette.shadow.g, KitPalette.shadow.b, 0.1)
     }
     Rectangle {
         anchors.fill: parent

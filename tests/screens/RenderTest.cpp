@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 #include <memory>
 
 // Each screen rendered once without a display and probed at points computed from its own
@@ -55,6 +56,70 @@ TEST(Render, StartCardShowsTheFoldersAndNoOtherDiskNoteAtHome) {
     const QColor pill = Stage::at(image, sort, {sort->width() / 2, 6});
     EXPECT_GT(pill.red(), 180);
     EXPECT_LT(pill.green(), 160);
+}
+
+TEST(Render, StartCardCastsItsShadowDownward) {
+    Stage stage(true);
+    ASSERT_TRUE(stage.show(
+        "Rectangle { color: \"white\"\n StartCard { objectName: \"card\"; x: 20; y: 20 } }",
+        {460, 800}));
+    const QImage image = stage.grab("start-shadow");
+    auto* card = stage.find("card");
+    ASSERT_TRUE(card);
+    ASSERT_LT(20 + card->height() + 80, 800);
+    const double middle = card->width() / 2;
+    // The shadow lies 6 below the card and spreads 18 either way: tinted just below the
+    // card, fainter just above it, gone well clear of it.
+    const QColor below = Stage::at(image, card, {middle, card->height() + 6});
+    const QColor above = Stage::at(image, card, {middle, -6});
+    const QColor clear = Stage::at(image, card, {middle, card->height() + 75});
+    EXPECT_TRUE(near(clear, Qt::white, 1));
+    EXPECT_LT(below.green(), 250);
+    EXPECT_GT(below.red(), below.green()); // the shadow is the accent's, not grey
+    EXPECT_LT(below.green() + 3, above.green());
+}
+
+TEST(Render, FileRowThumbnailsHaveRoundedCorners) {
+    Stage stage(true);
+    RgbaImage red(80, 60);
+    for (std::size_t i = 0; i < red.pixels.size(); i += 4) {
+        red.pixels[i] = 230;
+        red.pixels[i + 3] = 255;
+    }
+    SortRun run;
+    run.output = stage.home() + "/Quorrel/2024-06-01 18.30";
+    const Category nature = Category::theme(Theme::nature);
+    for (int i = 0; i < 2; ++i) {
+        SortedFile file(i, stage.home() + "/Downloads/f" + std::to_string(i), 0,
+                        i == 0 ? MediaKind::photo : MediaKind::audio, Date{}, nature, {});
+        file.relativePath = "Nature/Nature_" + std::to_string(i);
+        stage.model().handle(SortEvent{
+            SortEvent::Analyzed{file, i == 0 ? std::make_shared<const RgbaImage>(red) : nullptr}});
+        run.files.push_back(file);
+    }
+    QQuickItem* root = stage.show("FinderPanel {}", {700, 300});
+    ASSERT_TRUE(root);
+    auto* browser = root->property("browser").value<ResultsBrowser*>();
+    ASSERT_TRUE(browser);
+    browser->setSource(run, {}, {nature});
+    const QImage image = stage.grab("rows");
+    std::vector<QQuickItem*> thumbs;
+    std::function<void(QQuickItem*)> collect = [&](QQuickItem* item) {
+        if (item->objectName() == "rowThumb")
+            thumbs.push_back(item);
+        for (QQuickItem* child : item->childItems())
+            collect(child);
+    };
+    collect(root);
+    ASSERT_EQ(thumbs.size(), 2u);
+    for (QQuickItem* thumb : thumbs) {
+        const bool photo = thumb->property("source").toString() != "";
+        const QColor inside = Stage::at(image, thumb, {1, 15});
+        const QColor corner = Stage::at(image, thumb, {0.6, 0.6});
+        SCOPED_TRACE(photo ? "photo" : "audio");
+        EXPECT_TRUE(photo ? near(inside, QColor(230, 0, 0)) : near(inside, QColor(0x4A2C40), 30));
+        EXPECT_TRUE(near(corner, Qt::white, 8)); // the row's ground, not the picture
+    }
 }
 
 TEST(Render, FinderPanelBuildsOnlyTheLinesOnScreen) {
