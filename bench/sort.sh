@@ -34,8 +34,9 @@ if [ ! -f "$kinds/.complete" ]; then
     rm -rf "$kinds"
     for kind in jpg heic png mp4; do
         mkdir -p "$kinds/$kind"
-        find "$corpus" -maxdepth 1 -name "*.$kind" -print0 | sort -z | head -z -n 120 |
-            xargs -0 -r ln -t "$kinds/$kind"
+        # head stops reading after 120 names, so find and sort may end on a broken pipe.
+        (find "$corpus" -maxdepth 1 -name "*.$kind" -print0 | sort -z || true) |
+            head -z -n 120 | xargs -0 -r ln -t "$kinds/$kind"
     done
     touch "$kinds/.complete"
 fi
