@@ -14,8 +14,8 @@ Item {
     Column {
         id: column
         objectName: "setupColumn"
-        anchors.top: parent.top
-        anchors.topMargin: 30
+        // Centred in the window both ways, 30 clear of its edges when the window is short.
+        y: Math.max(30, (root.height - height) / 2)
         anchors.horizontalCenter: parent.horizontalCenter
         width: Math.min(root.width - 60, Math.max(card.width, title.implicitWidth))
 

@@ -30,6 +30,10 @@ TEST(Render, SetupPaneShowsTheCardAndTheDownloadButton) {
     EXPECT_FALSE(stage.find("setupProgress")->isVisible());
     EXPECT_FALSE(stage.find("setupError")->isVisible());
     EXPECT_LE(card->width(), 520);
+    // The column stands in the middle of the window, as tall above as below.
+    auto* column = stage.find("setupColumn");
+    ASSERT_TRUE(column);
+    EXPECT_NEAR(column->y(), (700 - column->height()) / 2, 1);
     // Inside the card is white; its outline is the line colour; the pill is ink gradient.
     EXPECT_TRUE(near(Stage::at(image, card, {card->width() / 2, card->height() - 6}), Qt::white));
     EXPECT_TRUE(near(Stage::at(image, card, {card->width() / 2, 0.5}), Palette::line, 40));
