@@ -10,6 +10,7 @@
 
 #include "analysis/ImageTools.h"
 #include "platform/media/Vips.h"
+#include "support/PixelDifference.h"
 
 #include <vips/vips.h>
 
@@ -65,6 +66,16 @@ std::optional<RgbaImage> vipsThumbnailOf(const RgbaImage& image, int side) {
     return Vips::toRgba(out.get());
 }
 
+// How far our picture is from vips_thumbnail's, when they have the same size.
+std::string difference(const RgbaImage& ours, const RgbaImage& theirs) {
+    if (ours.width != theirs.width || ours.height != theirs.height)
+        return "sizes differ";
+    const fixtures::PixelDifference d = fixtures::difference(ours, theirs);
+    char text[64];
+    std::snprintf(text, sizeof text, "largest %d, mean %.2f", d.largest, d.mean);
+    return text;
+}
+
 void row(const std::string& what, double ours, double theirs) {
     std::printf("  %-34s ours %8.1f ms · vips_thumbnail %8.1f ms · %.2f×%s\n", what.c_str(), ours,
                 theirs, ours / theirs, ours / theirs <= 1.2 ? "" : "  (over 1.2×)");
@@ -94,6 +105,9 @@ int main(int argc, char** argv) {
         const auto picture = ImageTools::thumbnail(file, 768);
         if (!picture)
             continue;
+        if (const auto reference = vipsThumbnail(file, 768))
+            std::printf("  %-34s %s\n", "difference from vips_thumbnail",
+                        difference(*picture, *reference).c_str());
         const double scaled =
             bestMs(rounds * 4, [&] { return !ImageTools::scaled(*picture, 256).empty(); });
         const double thumb =

@@ -1,5 +1,7 @@
 #include "platform/media/ImageResampler.h"
 
+#include "support/PixelDifference.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -29,27 +31,22 @@ RgbaImage photo(int width, int height) {
     return image;
 }
 
-// The largest and the mean difference of two pictures' channels.
-std::pair<int, double> difference(const RgbaImage& a, const RgbaImage& b) {
-    int most = 0;
-    double sum = 0;
-    for (std::size_t i = 0; i < a.pixels.size(); ++i) {
-        const int d = std::abs(int(a.pixels[i]) - int(b.pixels[i]));
-        most = std::max(most, d);
-        sum += d;
-    }
-    return {most, sum / static_cast<double>(a.pixels.size())};
-}
-
 TEST(ImageResampler, EightBitAndFloatResizesAgreeOnOpaquePictures) {
-    const RgbaImage image = photo(613, 411);
-    for (auto [width, height] : {std::pair{256, 172}, std::pair{97, 65}, std::pair{224, 224}}) {
+    // Reductions by less than 4 (filter only), and by more along sides whose size the whole
+    // factor divides or does not (a box shrink first, on one side or both).
+    struct Case {
+        int pictureWidth, pictureHeight, width, height;
+    };
+    for (auto [pictureWidth, pictureHeight, width, height] :
+         {Case{613, 411, 256, 172}, Case{613, 411, 97, 65}, Case{613, 411, 224, 224},
+          Case{600, 400, 100, 66}, Case{600, 400, 37, 25}}) {
+        const RgbaImage image = photo(pictureWidth, pictureHeight);
         const auto floats = ImageResampler::resizedPremultiplied(image, width, height);
         const auto bytes = ImageResampler::resized(image, width, height);
         ASSERT_TRUE(floats && bytes);
         ASSERT_EQ(bytes->width, width);
         ASSERT_EQ(bytes->height, height);
-        const auto [most, mean] = difference(*floats, *bytes);
+        const auto [most, mean] = fixtures::difference(*floats, *bytes);
         EXPECT_LE(most, 3) << width << "x" << height;
         EXPECT_LT(mean, 0.6) << width << "x" << height;
 
@@ -63,7 +60,7 @@ TEST(ImageResampler, EightBitAndFloatResizesAgreeOnOpaquePictures) {
         const auto fromRgb = ImageResampler::resized(rgb.data(), image.width, image.height, stride,
                                                      3, width, height);
         ASSERT_TRUE(fromRgb);
-        EXPECT_LE(difference(*bytes, *fromRgb).first, 1);
+        EXPECT_LE(fixtures::difference(*bytes, *fromRgb).largest, 1);
         for (std::size_t i = 3; i < fromRgb->pixels.size(); i += 4)
             ASSERT_EQ(fromRgb->pixels[i], 255);
     }

@@ -4,6 +4,8 @@
 
 #include <vips/vips.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -41,6 +43,111 @@ std::optional<RgbaImage> resizedInBytes(VipsImage* source, int pixelsWide, int p
     return checked(scaled.get(), width, height);
 }
 
+// Pixels in memory wrapped for libvips, read in place, without a copy where the rows allow it.
+// `packed` receives a copy when the row padding is not a whole number of pixels; it must outlive
+// the image.
+Vips::Image wrapped(const std::uint8_t* pixels, int pixelsWide, int pixelsHigh, std::size_t stride,
+                    int bands, std::vector<std::uint8_t>& packed) {
+    const std::uint8_t* data = pixels;
+    int rowPixels = pixelsWide;
+    if (stride % static_cast<std::size_t>(bands) == 0) {
+        rowPixels = static_cast<int>(stride / static_cast<std::size_t>(bands));
+    } else {
+        // Rows padded by whole pixels are read as a wider picture, cropped; other padding is
+        // packed first.
+        const std::size_t rowBytes = static_cast<std::size_t>(pixelsWide) * bands;
+        packed.resize(rowBytes * pixelsHigh);
+        for (int y = 0; y < pixelsHigh; ++y)
+            std::memcpy(packed.data() + y * rowBytes, pixels + static_cast<std::size_t>(y) * stride,
+                        rowBytes);
+        data = packed.data();
+    }
+    Vips::Image wide(
+        vips_image_new_from_memory(data, static_cast<std::size_t>(rowPixels) * bands * pixelsHigh,
+                                   rowPixels, pixelsHigh, bands, VIPS_FORMAT_UCHAR));
+    if (!wide) {
+        Vips::clearError();
+        return {};
+    }
+    wide.get()->Type = VIPS_INTERPRETATION_sRGB;
+    if (rowPixels == pixelsWide)
+        return wide;
+    Vips::Image source;
+    if (vips_crop(wide.get(), source.out(), 0, 0, pixelsWide, pixelsHigh, nullptr) != 0) {
+        Vips::clearError();
+        return {};
+    }
+    return source;
+}
+
+// The whole factor of a reduction from `from` to `to` pixels that is done as a box average
+// before the Lanczos filter. Like libvips' reducers, it leaves the filter at least twice the
+// output size; unlike them, it is a factor that divides the size, so that no block is cut short
+// at the edge and every pixel keeps its place (otherwise the filter takes the whole reduction,
+// and libvips shrinks the rest).
+int boxFactor(int from, int to) {
+    int factor = static_cast<int>(std::floor(static_cast<double>(from) / to / 2.0));
+    while (factor > 1 && from % factor != 0)
+        --factor;
+    return std::max(1, factor);
+}
+
+// Averages of `across` × `down` blocks of 8-bit pixels (factors of the size), in packed rows.
+// One pass over the source: the box shrink libvips would do, without its per-line cost on a
+// picture held in memory (most of the time of a resize of a 12-megapixel plane).
+std::vector<std::uint8_t> boxShrunk(const std::uint8_t* pixels, int pixelsWide, int pixelsHigh,
+                                    std::size_t stride, int bands, int across, int down) {
+    const int shrunkWide = pixelsWide / across;
+    const int shrunkHigh = pixelsHigh / down;
+    const std::size_t rowValues = static_cast<std::size_t>(pixelsWide) * bands;
+    const float scale = 1.0F / static_cast<float>(across * down);
+    std::vector<std::uint8_t> out(static_cast<std::size_t>(shrunkWide) * shrunkHigh * bands);
+    std::vector<std::uint32_t> columns(rowValues);
+    for (int y = 0; y < shrunkHigh; ++y) {
+        std::fill(columns.begin(), columns.end(), 0U);
+        for (int r = 0; r < down; ++r) {
+            const std::uint8_t* in = pixels + static_cast<std::size_t>(y * down + r) * stride;
+            for (std::size_t i = 0; i < rowValues; ++i)
+                columns[i] += in[i];
+        }
+        std::uint8_t* row = out.data() + static_cast<std::size_t>(y) * shrunkWide * bands;
+        for (int x = 0; x < shrunkWide; ++x) {
+            const std::uint32_t* block =
+                columns.data() + static_cast<std::size_t>(x) * across * bands;
+            for (int b = 0; b < bands; ++b) {
+                std::uint32_t sum = 0;
+                for (int c = 0; c < across; ++c)
+                    sum += block[c * bands + b];
+                row[x * bands + b] =
+                    static_cast<std::uint8_t>(static_cast<float>(sum) * scale + 0.5F);
+            }
+        }
+    }
+    return out;
+}
+
+// An opaque picture in 8 bits: a box shrink by whole factors, then Lanczos-3 for the rest.
+std::optional<RgbaImage> resizedOpaque(const std::uint8_t* pixels, int pixelsWide, int pixelsHigh,
+                                       std::size_t stride, int bands, int width, int height) {
+    const int across = boxFactor(pixelsWide, width);
+    const int down = boxFactor(pixelsHigh, height);
+    std::vector<std::uint8_t> shrunk;
+    if (across > 1 || down > 1) {
+        shrunk = boxShrunk(pixels, pixelsWide, pixelsHigh, stride, bands, across, down);
+        pixelsWide /= across;
+        pixelsHigh /= down;
+        pixels = shrunk.data();
+        stride = static_cast<std::size_t>(pixelsWide) * bands;
+    }
+    std::vector<std::uint8_t> packed;
+    Vips::Image source = wrapped(pixels, pixelsWide, pixelsHigh, stride, bands, packed);
+    if (!source)
+        return std::nullopt;
+    if (width == pixelsWide && height == pixelsHigh)
+        return checked(source.get(), width, height);
+    return resizedInBytes(source.get(), pixelsWide, pixelsHigh, width, height);
+}
+
 } // namespace
 
 std::optional<RgbaImage> resizedPremultiplied(const RgbaImage& image, int width, int height) {
@@ -73,10 +180,10 @@ std::optional<RgbaImage> resized(const RgbaImage& image, int width, int height) 
         return image;
     if (!opaque(image))
         return resizedPremultiplied(image, width, height);
-    Vips::Image source = Vips::wrap(image);
-    if (!source)
+    if (!Vips::start())
         return std::nullopt;
-    return resizedInBytes(source.get(), image.width, image.height, width, height);
+    return resizedOpaque(image.pixels.data(), image.width, image.height,
+                         static_cast<std::size_t>(image.width) * 4, 4, width, height);
 }
 
 std::optional<RgbaImage> resized(const std::uint8_t* pixels, int pixelsWide, int pixelsHigh,
@@ -101,39 +208,7 @@ std::optional<RgbaImage> resized(const std::uint8_t* pixels, int pixelsWide, int
             return resized(copy, width, height);
         }
     }
-    // Rows padded by whole pixels are read in place as a wider picture, cropped; other padding
-    // is packed into a copy first.
-    std::vector<std::uint8_t> packed;
-    const std::uint8_t* data = pixels;
-    int rowPixels = pixelsWide;
-    if (stride % static_cast<std::size_t>(bands) == 0) {
-        rowPixels = static_cast<int>(stride / static_cast<std::size_t>(bands));
-    } else {
-        const std::size_t rowBytes = static_cast<std::size_t>(pixelsWide) * bands;
-        packed.resize(rowBytes * pixelsHigh);
-        for (int y = 0; y < pixelsHigh; ++y)
-            std::memcpy(packed.data() + y * rowBytes, pixels + static_cast<std::size_t>(y) * stride,
-                        rowBytes);
-        data = packed.data();
-    }
-    Vips::Image wide(
-        vips_image_new_from_memory(data, static_cast<std::size_t>(rowPixels) * bands * pixelsHigh,
-                                   rowPixels, pixelsHigh, bands, VIPS_FORMAT_UCHAR));
-    if (!wide) {
-        Vips::clearError();
-        return std::nullopt;
-    }
-    wide.get()->Type = VIPS_INTERPRETATION_sRGB;
-    Vips::Image source;
-    if (rowPixels == pixelsWide) {
-        source = std::move(wide);
-    } else if (vips_crop(wide.get(), source.out(), 0, 0, pixelsWide, pixelsHigh, nullptr) != 0) {
-        Vips::clearError();
-        return std::nullopt;
-    }
-    if (width == pixelsWide && height == pixelsHigh)
-        return checked(source.get(), width, height);
-    return resizedInBytes(source.get(), pixelsWide, pixelsHigh, width, height);
+    return resizedOpaque(pixels, pixelsWide, pixelsHigh, stride, bands, width, height);
 }
 
 } // namespace quorrel::ImageResampler
