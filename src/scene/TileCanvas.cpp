@@ -38,16 +38,19 @@ QColor withAlpha(QColor colour, double alpha) {
     return colour;
 }
 
-// One image node under an opacity node: the unit every mark and picture is drawn with.
+// One image node under an opacity node: the unit every mark and picture is drawn with. The
+// software renderer cannot draw an image node without a texture, even an unseen one, so each
+// sprite has one before it joins the tree.
 struct Sprite {
     QSGOpacityNode* opacity = nullptr;
     QSGImageNode* image = nullptr;
 
-    void make(QQuickWindow* window, QSGNode* parent) {
+    void make(QQuickWindow* window, QSGNode* parent, QSGTexture* texture) {
         opacity = new QSGOpacityNode;
         image = window->createImageNode();
         image->setOwnsTexture(false);
         image->setFiltering(QSGTexture::Linear);
+        image->setTexture(texture);
         opacity->appendChildNode(image);
         parent->appendChildNode(opacity);
     }
@@ -72,18 +75,19 @@ struct Turned {
     QSGTransformNode* transform = nullptr;
     Sprite sprite;
 
-    void make(QQuickWindow* window, QSGNode* parent) {
+    void make(QQuickWindow* window, QSGNode* parent, QSGTexture* texture) {
         transform = new QSGTransformNode;
+        sprite.make(window, transform, texture);
         parent->appendChildNode(transform);
-        sprite.make(window, transform);
     }
 };
 
 template <typename T>
-T& take(std::vector<T>& pool, std::size_t i, QQuickWindow* window, QSGNode* parent) {
+T& take(std::vector<T>& pool, std::size_t i, QQuickWindow* window, QSGNode* parent,
+        QSGTexture* texture) {
     while (pool.size() <= i) {
         pool.emplace_back();
-        pool.back().make(window, parent);
+        pool.back().make(window, parent, texture);
     }
     return pool[i];
 }
@@ -155,11 +159,8 @@ struct TileCanvas::Nodes : QSGNode {
         }
         for (int i = 0; i < sheenFrames; ++i)
             sheens[i] = window->createTextureFromImage(sheenImage(i));
-        blobShadow.make(window, back);
-        sheen.make(window, front);
-        // The software renderer cannot draw an image node without a texture, even unseen.
-        blobShadow.image->setTexture(marks[static_cast<int>(Mark::blobShadow)]);
-        sheen.image->setTexture(sheens[0]);
+        blobShadow.make(window, back, marks[static_cast<int>(Mark::blobShadow)]);
+        sheen.make(window, front, sheens[0]);
         blobShadow.hide();
         sheen.hide();
     }
@@ -187,7 +188,7 @@ struct TileCanvas::Nodes : QSGNode {
     }
     void dropPictures() {
         for (auto& tile : tiles)
-            tile.picture.image->setTexture(nullptr);
+            tile.picture.image->setTexture(marks[static_cast<int>(Mark::shadow)]);
         for (auto& [key, entry] : pictures)
             delete entry.second;
         pictures.clear();
@@ -304,7 +305,7 @@ QSGNode* TileCanvas::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
     std::size_t i = 0;
     for (; i < frame.glows.size(); ++i) {
         const auto& glow = frame.glows[i];
-        take(nodes->glows, i, w, nodes->back)
+        take(nodes->glows, i, w, nodes->back, marks[static_cast<int>(Mark::glow)])
             .show(marks[static_cast<int>(Mark::glow)],
                   QRectF(glow.rect.x, glow.rect.y, glow.rect.width, glow.rect.height),
                   glow.opacity);
@@ -320,8 +321,8 @@ QSGNode* TileCanvas::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
         t.transform = new QSGTransformNode;
         t.opacity = new QSGOpacityNode;
         t.transform->appendChildNode(t.opacity);
-        t.shadow.make(w, t.opacity);
-        t.picture.make(w, t.opacity);
+        t.shadow.make(w, t.opacity, marks[static_cast<int>(Mark::shadow)]);
+        t.picture.make(w, t.opacity, marks[static_cast<int>(Mark::shadow)]);
         nodes->middle->appendChildNode(t.transform);
         nodes->tiles.push_back(t);
     }
@@ -334,9 +335,10 @@ QSGNode* TileCanvas::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
         const auto& [index, pose] = frame.tiles[k];
         for (std::size_t n = 0; n < pose.trail.size(); ++n) {
             const auto& d = pose.trail[n];
-            take(nodes->dots, dot++, w, nodes->middle)
-                .show(marks[static_cast<int>(n % 2 == 0 ? Mark::dotPink : Mark::dotLilac)],
-                      QRectF(d.p.x - d.size / 2, d.p.y - d.size / 2, d.size, d.size), d.alpha);
+            QSGTexture* mark = marks[static_cast<int>(n % 2 == 0 ? Mark::dotPink : Mark::dotLilac)];
+            take(nodes->dots, dot++, w, nodes->middle, mark)
+                .show(mark, QRectF(d.p.x - d.size / 2, d.p.y - d.size / 2, d.size, d.size),
+                      d.alpha);
         }
         QSGTexture* picture = nodes->picture(w, tiles[index].image);
         QMatrix4x4 matrix;
@@ -356,12 +358,13 @@ QSGNode* TileCanvas::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
         }
         if (pose.ring) {
             const auto& r = *pose.ring;
-            take(nodes->rings, ring++, w, nodes->middle)
+            take(nodes->rings, ring++, w, nodes->middle, marks[static_cast<int>(Mark::ring)])
                 .show(marks[static_cast<int>(Mark::ring)],
                       QRectF(r.p.x - r.size / 2, r.p.y - r.size / 2, r.size, r.size), r.alpha);
         }
         if (pose.tick > 0) {
-            Turned& mark = take(nodes->sparkles, sparkle++, w, nodes->middle);
+            Turned& mark = take(nodes->sparkles, sparkle++, w, nodes->middle,
+                                marks[static_cast<int>(Mark::sparkle)]);
             QMatrix4x4 at;
             at.translate(pose.p.x + 0.42 * pose.size, pose.p.y - 0.42 * pose.size);
             mark.transform->setMatrix(at);
@@ -390,7 +393,8 @@ QSGNode* TileCanvas::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
         nodes->sheen.hide();
     }
     for (const auto& spark : frame.burst) {
-        Turned& mark = take(nodes->sparkles, sparkle++, w, nodes->front);
+        Turned& mark = take(nodes->sparkles, sparkle++, w, nodes->front,
+                            marks[static_cast<int>(Mark::sparkle)]);
         QMatrix4x4 at;
         at.translate(spark.p.x, spark.p.y);
         at.scale(static_cast<float>(spark.scale));
@@ -404,7 +408,8 @@ QSGNode* TileCanvas::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
     std::size_t piece = 0;
     for (; piece < frame.confetti.size(); ++piece) {
         const auto& c = frame.confetti[piece];
-        Turned& mark = take(nodes->confetti, piece, w, nodes->front);
+        Turned& mark =
+            take(nodes->confetti, piece, w, nodes->front, nodes->confettiColours[c.colour]);
         QMatrix4x4 at;
         at.translate(c.p.x, c.p.y);
         at.rotate(static_cast<float>(c.rotation), 0, 0, 1);
