@@ -77,17 +77,9 @@ QVariantList times(const std::vector<double>& values) {
 
 SceneController::SceneController(QQuickItem* parent) : QQuickItem(parent) {
     m_model = AppModel::create(nullptr, nullptr);
-    m_scene = new SceneEngineObject(this);
-    m_engine = &m_scene->engine();
-    connect(m_scene, &SceneEngineObject::stageChanged, this, &SceneController::stageMoved);
-    for (auto signal : {&SceneEngineObject::shownChanged, &SceneEngineObject::totalsChanged,
-                        &SceneEngineObject::endStartChanged, &SceneEngineObject::liveChanged})
-        connect(m_scene, signal, this, &SceneController::wake);
-    if (m_model) {
-        m_state = std::make_unique<State>(*m_model, *m_engine);
-        m_logic = std::make_unique<SceneViewLogic>(*m_engine, *m_state);
+    makeScene(SceneEngineObject::Seams{});
+    if (m_model)
         connectModel();
-    }
     Preferences* preferences = Preferences::instance();
     auto readStyle = [this, preferences] {
         if (m_logic)
@@ -105,6 +97,36 @@ SceneController::SceneController(QQuickItem* parent) : QQuickItem(parent) {
 }
 
 SceneController::~SceneController() = default;
+
+void SceneController::makeScene(SceneEngineObject::Seams seams) {
+    SceneEngineObject* previous = m_scene;
+    m_scene = new SceneEngineObject(this, seams);
+    m_engine = &m_scene->engine();
+    connect(m_scene, &SceneEngineObject::stageChanged, this, &SceneController::stageMoved);
+    for (auto signal : {&SceneEngineObject::shownChanged, &SceneEngineObject::totalsChanged,
+                        &SceneEngineObject::endStartChanged, &SceneEngineObject::liveChanged})
+        connect(m_scene, signal, this, &SceneController::wake);
+    if (m_model) {
+        auto state = std::make_unique<State>(*m_model, *m_engine);
+        auto logic = std::make_unique<SceneViewLogic>(*m_engine, *state);
+        if (m_logic) {
+            logic->systemReduceMotion = m_logic->systemReduceMotion;
+            logic->style = m_logic->style;
+            logic->size = m_logic->size;
+        }
+        m_logic = std::move(logic);
+        m_state = std::move(state);
+    }
+    if (previous) {
+        m_engine->setSoundsEnabled(Preferences::instance()->sounds());
+        delete previous;
+    }
+}
+
+void SceneController::useSeams(SceneEngineObject::Seams seams) {
+    makeScene(seams);
+    wake();
+}
 
 void SceneController::connectModel() {
     connect(m_model->items(), &MediaItemListModel::countChanged, this, [this] {
@@ -296,7 +318,21 @@ QVariantList SceneController::cards() const {
 }
 
 QVariantMap SceneController::card(int index) const {
-    return SceneCardFrame::of(*m_engine, m_layout, index, m_frameTime, reduceMotion());
+    QVariantMap map = SceneCardFrame::of(*m_engine, m_layout, index, m_frameTime, reduceMotion());
+    const auto& cards = m_engine->cards();
+    if (m_logic && index >= 0 && index < static_cast<int>(cards.size()))
+        map["hover"] = m_logic->hoverLevel(cards[static_cast<std::size_t>(index)]);
+    return map;
+}
+
+QVariantList SceneController::fan(const QString& key) const {
+    QVariantList pictures;
+    auto card = Category::fromKey(key.toStdString());
+    if (!m_logic || !card)
+        return pictures;
+    for (const TileImageRef& picture : m_logic->fan(*card))
+        pictures.append(QVariant(picture->image));
+    return pictures;
 }
 
 QVariantList SceneController::newNames() const {

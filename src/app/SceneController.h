@@ -88,8 +88,10 @@ public:
 
     // One card of the frame: "key", "title", "x", "y", "width", "height", "count", the beat
     // levels "glow", "wobble", "flash", the "+n" bubble "plusN" (0: none) and "plusT", "doneAge"
-    // (-1 while the card is not complete) and "doneScale".
+    // (-1 while the card is not complete), "doneScale" and "hover" (its hover spring, 0 to 1).
     Q_INVOKABLE QVariantMap card(int index) const;
+    // The pictures the card `key` fans out while hovered (QImages, at most three).
+    Q_INVOKABLE QVariantList fan(const QString& key) const;
     // The status pill's sentence now.
     Q_INVOKABLE QString statusText() const;
     // The end line of this sort at `t` seconds of its own clock: "line1", "line2" (the shown
@@ -98,8 +100,12 @@ public:
     Q_INVOKABLE QVariantMap endLine(double t) const;
 
     const SceneEngine& engine() const override { return m_scene->engine(); }
+    SceneEngine& engine() { return m_scene->engine(); }
     const SceneLayout& layout() const override { return m_layout; }
     SceneViewLogic& logic() { return *m_logic; }
+    // Puts a new scene model on other time sources or pictures (tests); only before the first
+    // scene starts. The view's settings carry over.
+    void useSeams(SceneEngineObject::Seams seams);
 
     Q_INVOKABLE void pointerMoved(double x, double y);
     Q_INVOKABLE void pointerLeft();
@@ -130,6 +136,7 @@ private:
 
     StatusSentence statusSentence() const;
 
+    void makeScene(SceneEngineObject::Seams seams);
     void connectModel();
     void onFrame();
     void wake();

@@ -153,6 +153,9 @@ Item {
                 doneScale: frameCard.doneScale
                 still: scene.reduceMotion
                 hovered: scene.hoveredKey === frameCard.key
+                lift: frameCard.hover
+                // The hovered card's pictures, read again on every frame while it is hovered.
+                fan: hovered ? (scene.frame, scene.fan(category)) : []
 
                 TapHandler { onTapped: scene.openCard(parent.frameCard.key) }
                 DropArea {

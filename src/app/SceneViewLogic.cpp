@@ -13,6 +13,8 @@ constexpr double dropBelowBlob = 40;
 constexpr double finishSeconds = 4.7;
 constexpr double finishSecondsStill = 0.3;
 constexpr double hoverLiveSeconds = 0.6;
+constexpr double hoverResponse = 0.35;
+constexpr double hoverDamping = 0.7;
 
 } // namespace
 
@@ -104,7 +106,46 @@ SceneLayout SceneViewLogic::frame(SceneSize viewSize, double now) {
     const SceneLayout layout =
         SceneLayout::make(viewSize, static_cast<int>(m_engine.tiles().size()), m_engine.cards(),
                           m_engine.cardTiles(), settled, m_engine.plan());
+    stepHover(now);
     return m_engine.step(layout, now);
+}
+
+void SceneViewLogic::stepHover(double now) {
+    // Springs that were at rest start from this frame, however long the frames were paused.
+    bool moving = false;
+    for (const auto& [card, spring] : m_hover)
+        moving = moving || spring.value() != spring.target() || spring.velocity() != 0;
+    const double dt = moving ? now - m_lastHoverStep : 0;
+    m_lastHoverStep = now;
+    if (hoveredCard)
+        m_hover.try_emplace(*hoveredCard, hoverResponse, hoverDamping);
+    for (auto it = m_hover.begin(); it != m_hover.end();) {
+        Spring& spring = it->second;
+        spring.setTarget(it->first == hoveredCard ? 1 : 0);
+        if (m_engine.reduceMotion())
+            spring.jump(spring.target());
+        spring.step(dt);
+        if (spring.isSettled())
+            spring.jump(spring.target());
+        if (spring.value() == 0 && spring.target() == 0)
+            it = m_hover.erase(it);
+        else
+            ++it;
+    }
+}
+
+double SceneViewLogic::hoverLevel(const Category& card) const {
+    auto found = m_hover.find(card);
+    return found == m_hover.end() ? 0 : found->second.value();
+}
+
+bool SceneViewLogic::hoverMoving() const {
+    if (hoveredCard && !m_hover.contains(*hoveredCard))
+        return true;
+    for (const auto& [card, spring] : m_hover)
+        if (spring.value() != (card == hoveredCard ? 1 : 0) || spring.velocity() != 0)
+            return true;
+    return false;
 }
 
 void SceneViewLogic::tick(double now) {

@@ -2,6 +2,7 @@
 
 #include "app/AppModel.h"
 #include "catalogue/Category.h"
+#include "kit/Spring.h"
 #include "organizer/SortRun.h"
 #include "scene/SceneEngine.h"
 #include "scene/SceneLayout.h"
@@ -75,10 +76,16 @@ public:
     void updateHover();
 
     // Whether the window's frames must run.
-    bool running() const { return m_engine.isAnimating() || targeted; }
+    bool running() const { return m_engine.isAnimating() || targeted || hoverMoving(); }
     // One frame at `now` for a view of `viewSize`: the layout it draws, after the engine's
-    // springs have moved.
+    // springs and the cards' hover springs have moved.
     SceneLayout frame(SceneSize viewSize, double now);
+    // How far a card is lifted by the hover, 0 at rest to 1 hovered (a spring that may
+    // overshoot a little; it jumps with reduce motion). Its fan of pictures enters and leaves
+    // with the same value.
+    double hoverLevel(const Category& card) const;
+    // Whether a card's hover spring is still moving.
+    bool hoverMoving() const;
     // After a frame: landings, completion, and the end of the sort.
     void tick(double now);
     // Points of blur over the whole frame at the end of a sort.
@@ -101,9 +108,13 @@ public:
 private:
     void startScene(int count);
     void finishScene();
+    void stepHover(double now);
 
     SceneEngine& m_engine;
     State& m_state;
+    // The hover springs of the cards that are hovered or still moving.
+    std::unordered_map<Category, Spring> m_hover;
+    double m_lastHoverStep = 0;
 };
 
 } // namespace quorrel

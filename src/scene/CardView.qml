@@ -1,7 +1,9 @@
 // One category card: a white rounded panel whose header row holds the folder icon (opening as
 // tiles approach), the title, the completion mark and the running count with its "+n" bubble.
-// The end wave makes it wobble and flash; hovered, it lifts. Every value comes from the scene
-// controller's frame (card levels computed in C++); the card keeps no state of its own.
+// The end wave makes it wobble and flash; hovered, it lifts and fans out a few of its pictures
+// above its top-right corner. Every value comes from the scene controller's frame (card levels
+// and the hover spring computed in C++); the card keeps no state of its own beyond the pictures
+// of a fan that is still leaving.
 import QtQuick
 import Quorrel.Kit
 import Quorrel.Scene
@@ -21,13 +23,16 @@ Item {
     property real doneScale: 1
     property bool still: false
     property bool hovered: false
+    // The pictures to fan out while hovered (QImages, at most three); empty when not hovered.
+    property var fan: []
 
-    // 0 at rest, 1 lifted; springs toward the hover state unless motion is reduced.
+    // 0 at rest, 1 lifted: the scene binds its hover spring here (it jumps with reduce motion).
     property real lift: hovered ? 1 : 0
-    Behavior on lift {
-        enabled: !card.still
-        NumberAnimation { duration: 350; easing.type: Easing.OutBack; easing.overshoot: 1.2 }
-    }
+
+    // The fan's pictures: the hovered card's own, kept while a fan leaves with the lift.
+    property var fanShown: []
+    onFanChanged: if (hovered || fan.length > 0) fanShown = fan
+    onHoveredChanged: if (hovered) fanShown = fan
 
     transformOrigin: Item.Center
     scale: 1 + wobble + 0.015 * lift
@@ -144,6 +149,50 @@ Item {
                     text: "+" + card.plusN
                     font: Fonts.font("Inter Tight", 10.5, 700, false)
                     color: KitPalette.accent
+                }
+            }
+        }
+    }
+
+    // The fan: a 34-point stack set 40 points left of the top-right corner and 26 up, each
+    // picture turned and shifted from the middle one; it grows from 0.6 about its bottom and
+    // fades in with the lift, and takes no pointer input.
+    Item {
+        id: fanView
+        objectName: "cardFan"
+        x: card.width - width - 40
+        y: -26
+        width: 34
+        height: 34
+        visible: card.fanShown.length > 0 && card.lift > 0.001
+        opacity: Math.min(1, card.lift)
+        transformOrigin: Item.Bottom
+        scale: 0.6 + 0.4 * card.lift
+        enabled: false
+
+        Repeater {
+            model: 3
+            delegate: Item {
+                required property int index
+                objectName: "fanPicture" + index
+                visible: index < card.fanShown.length
+                width: fanView.width
+                height: fanView.height
+                x: (index - 1) * 20
+                y: index === 1 ? -6 : 0
+                rotation: (index - 1) * 14
+
+                Image {
+                    readonly property real spread: SceneShadows.spread(4)
+                    x: -spread
+                    y: -spread + 2
+                    width: parent.width + 2 * spread
+                    height: parent.height + 2 * spread
+                    source: parent.visible ? SceneShadows.fitted(parent.width, parent.height, 0.17 * parent.width, 4, Qt.rgba(KitPalette.shadow.r, KitPalette.shadow.g, KitPalette.shadow.b, 0.2)) : ""
+                }
+                TileImageItem {
+                    anchors.fill: parent
+                    image: card.fanShown[parent.index]
                 }
             }
         }

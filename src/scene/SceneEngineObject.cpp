@@ -7,14 +7,23 @@
 
 namespace quorrel {
 
-SceneEngineObject::SceneEngineObject(QObject* parent) : QObject(parent) {
-    m_pictures = std::make_unique<TilePictureLoader>(
-        this, [this](std::uint64_t generation, std::int64_t fileID, TileImageRef image,
-                     bool final) { m_engine->applyPicture(generation, fileID, image, final); });
-    m_engine = std::make_unique<SceneEngine>(SceneEngine::Services{
-        m_clock, m_scheduler, m_pictures.get(), &m_sounds, [this](SceneEngine::Published field) {
-            changed(field);
-        }});
+SceneEngineObject::SceneEngineObject(QObject* parent) : SceneEngineObject(parent, Seams{}) {}
+
+SceneEngineObject::SceneEngineObject(QObject* parent, Seams seams) : QObject(parent) {
+    if (seams.clock)
+        m_clockInUse = seams.clock;
+    SceneEngine::PictureSource* pictures = seams.pictures;
+    if (!pictures) {
+        m_pictures = std::make_unique<TilePictureLoader>(
+            this, [this](std::uint64_t generation, std::int64_t fileID, TileImageRef image,
+                         bool final) { m_engine->applyPicture(generation, fileID, image, final); });
+        pictures = m_pictures.get();
+    }
+    m_engine = std::make_unique<SceneEngine>(
+        SceneEngine::Services{*m_clockInUse, seams.scheduler ? *seams.scheduler : m_scheduler,
+                              pictures, &m_sounds, [this](SceneEngine::Published field) {
+                                  changed(field);
+                              }});
 }
 
 // The pool stops before the engine goes: no picture reaches a destroyed engine.

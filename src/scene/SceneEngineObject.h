@@ -34,12 +34,21 @@ class SceneEngineObject : public QObject {
     Q_PROPERTY(int duplicates READ duplicates NOTIFY totalsChanged)
 
 public:
+    // What a test puts in place of the steady clock, the event loop's timers and the picture
+    // pool; each one left null is the object's own. They must outlive the object.
+    struct Seams {
+        const SceneClock* clock = nullptr;
+        SceneScheduler* scheduler = nullptr;
+        SceneEngine::PictureSource* pictures = nullptr;
+    };
+
     explicit SceneEngineObject(QObject* parent = nullptr);
+    SceneEngineObject(QObject* parent, Seams seams);
     ~SceneEngineObject() override;
 
     SceneEngine& engine() { return *m_engine; }
     const SceneEngine& engine() const { return *m_engine; }
-    const SceneClock& clock() const { return m_clock; }
+    const SceneClock& clock() const { return *m_clockInUse; }
 
     // Starts a scene, first reading the "sounds" setting.
     void start(const std::vector<MediaItem>& items, ScenePoint drop, SceneSize size);
@@ -71,6 +80,7 @@ private:
 
     SteadySceneClock m_clock;
     QtSceneScheduler m_scheduler{this};
+    const SceneClock* m_clockInUse = &m_clock;
     CanberraSounds m_sounds;
     std::unique_ptr<TilePictureLoader> m_pictures;
     std::unique_ptr<SceneEngine> m_engine;

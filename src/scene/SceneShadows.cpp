@@ -19,24 +19,33 @@ double padFor(double blur) {
 
 // The picture: a rounded rectangle whose straight sides are long enough for the blur to be
 // flat across the middle slice, blurred, on a transparent pad. Ids read
-// "radius/blur/#aarrggbb".
+// "radius/blur/aarrggbb", or "fit/width/height/radius/blur/aarrggbb" for a shape of that size.
 class ShadowProvider : public QQuickImageProvider {
 public:
     ShadowProvider() : QQuickImageProvider(QQuickImageProvider::Image) {}
 
     QImage requestImage(const QString& id, QSize* size, const QSize&) override {
-        const QStringList parts = id.split(QLatin1Char('/'));
-        if (parts.size() != 3)
+        QStringList parts = id.split(QLatin1Char('/'));
+        QSizeF shapeSize;
+        if (parts.size() == 6 && parts[0] == QLatin1String("fit")) {
+            shapeSize = QSizeF(parts[1].toDouble(), parts[2].toDouble());
+            parts = parts.mid(3);
+        } else if (parts.size() != 3) {
             return {};
+        }
         const double radius = parts[0].toDouble();
         const double blur = parts[1].toDouble();
         const QColor color = QColor::fromString(QLatin1Char('#') + parts[2]);
         const double pad = padFor(blur);
-        const double side = 2 * radius + 6 * blur + 4;
+        if (shapeSize.isEmpty()) {
+            const double side = 2 * radius + 6 * blur + 4;
+            shapeSize = QSizeF(side, side);
+        }
         QPainterPath shape;
-        shape.addRoundedRect(QRectF(pad, pad, side, side), radius, radius);
-        QImage image =
-            Capsule::blurredShape(shape, QSizeF(side + 2 * pad, side + 2 * pad), blur, color, 1.0);
+        shape.addRoundedRect(QRectF(QPointF(pad, pad), shapeSize), radius, radius);
+        QImage image = Capsule::blurredShape(
+            shape, QSizeF(shapeSize.width() + 2 * pad, shapeSize.height() + 2 * pad), blur, color,
+            1.0);
         if (size)
             *size = image.size();
         return image;
@@ -54,6 +63,18 @@ QUrl SceneShadows::source(double cornerRadius, double blur, const QColor& color)
     registerWith(qmlEngine(this));
     return QUrl(QStringLiteral("image://%1/%2/%3/%4")
                     .arg(QString::fromLatin1(providerName))
+                    .arg(cornerRadius)
+                    .arg(blur)
+                    .arg(color.name(QColor::HexArgb).mid(1)));
+}
+
+QUrl SceneShadows::fitted(double width, double height, double cornerRadius, double blur,
+                          const QColor& color) const {
+    registerWith(qmlEngine(this));
+    return QUrl(QStringLiteral("image://%1/fit/%2/%3/%4/%5/%6")
+                    .arg(QString::fromLatin1(providerName))
+                    .arg(width)
+                    .arg(height)
                     .arg(cornerRadius)
                     .arg(blur)
                     .arg(color.name(QColor::HexArgb).mid(1)));

@@ -11,7 +11,8 @@ namespace quorrel {
 
 // Soft shadows for the scene's panels as pre-blurred nine-slice pictures: a rounded rectangle
 // of a corner radius blurred with a Gaussian of a deviation, made once per kind by the engine's
-// image provider and stretched by a BorderImage to any size. The first use registers the
+// image provider and stretched by a BorderImage to any size (small shapes of a fixed size get
+// a picture of their own size instead). The first use registers the
 // provider "quorrelshadow" with the QML engine.
 class SceneShadows : public QObject {
     Q_OBJECT
@@ -26,6 +27,10 @@ public:
     Q_INVOKABLE QUrl source(double cornerRadius, double blur, const QColor& color) const;
     Q_INVOKABLE double border(double cornerRadius, double blur) const;
     Q_INVOKABLE double spread(double blur) const;
+    // The shadow of one rounded rectangle of a fixed size, too small for nine slices: shown
+    // unstretched, `spread(blur)` larger than the shape on every side.
+    Q_INVOKABLE QUrl fitted(double width, double height, double cornerRadius, double blur,
+                            const QColor& color) const;
 };
 
 } // namespace quorrel

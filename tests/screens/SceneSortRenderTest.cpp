@@ -1,0 +1,295 @@
+#include "app/SceneController.h"
+#include "kit/Palette.h"
+#include "scene/SceneFakes.h"
+#include "scene/SceneLayout.h"
+#include "scene/TileImage.h"
+#include "scene/TilePictures.h"
+#include "scene/TilePose.h"
+#include "screens/Stage.h"
+
+#include <QAnimationDriver>
+#include <QSignalSpy>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <optional>
+
+// A small sort played through the real scene: the application state sorts a folder of six
+// documents for real, the scene's model follows it on a clock the test moves, and the real
+// scene view is rendered offscreen at chosen moments and probed where the layout and the tile
+// canvas's rules put things. The pictures are left in the build folder (screens-sort-*.png).
+namespace quorrel {
+namespace {
+
+// Qt Quick's own animations (the views' transitions) advance only with the scene's clock.
+class StepAnimations : public QAnimationDriver {
+public:
+    void step(double seconds) {
+        m_ms += static_cast<qint64>(std::lround(seconds * 1000));
+        advance();
+    }
+
+    qint64 elapsed() const override { return m_ms - m_started; }
+
+protected:
+    void start() override {
+        m_started = m_ms;
+        QAnimationDriver::start();
+    }
+
+private:
+    qint64 m_ms = 0;
+    qint64 m_started = 0;
+};
+
+// Every file's tile picture is a white-framed square of a colour of its own.
+constexpr std::array<QRgb, 6> colours = {0xE0306A, 0x2F8FE0, 0x33B35A,
+                                         0xF0A020, 0x8A3FD0, 0x20B8B0};
+
+QColor colourOf(std::int64_t fileID) {
+    return QColor::fromRgb(colours[static_cast<std::size_t>(fileID) % colours.size()]);
+}
+
+const Category documents = Category::files(FileGroup::documents);
+
+class SortedScene {
+public:
+    SortedScene() : m_stage(true) { m_animations.install(); }
+
+    // Sorts the folder with the application state's real sort (on its threads, while the
+    // scene's clock stands still), then hands the scene a picture for every tile.
+    ::testing::AssertionResult sort() {
+        const auto folder = std::filesystem::path(m_stage.home()) / "Shoot";
+        std::filesystem::create_directories(folder);
+        for (const char* name : {"a.txt", "b.txt", "c.txt", "d.txt", "e.csv", "f.csv"})
+            std::ofstream(folder / name) << "the words of " << name << "\n";
+        if (!m_stage.show("SceneView {}", {1280, 800}))
+            return ::testing::AssertionFailure() << "no scene view";
+        m_scene = m_stage.find<SceneController>("sceneController");
+        if (!m_scene)
+            return ::testing::AssertionFailure() << "no scene controller";
+        m_scene->useSeams({&m_clock, &m_scheduler, &m_pictures});
+        QSignalSpy ended(&m_stage.model(), &AppModel::sortTaskEnded);
+        m_stage.model().start(
+            QList<QUrl>{QUrl::fromLocalFile(QString::fromStdString(folder.string()))});
+        if (!ended.wait(60000) || m_stage.model().phase() != AppModel::Phase::done)
+            return ::testing::AssertionFailure() << "the sort did not finish";
+        if (m_pictures.requests.size() != 1)
+            return ::testing::AssertionFailure() << "no pictures asked for";
+        const auto& request = m_pictures.requests[0];
+        for (const MediaItem& item : request.items) {
+            QImage fill(request.side, request.side, QImage::Format_ARGB32_Premultiplied);
+            fill.fill(colourOf(item.id));
+            m_scene->engine().applyPicture(
+                request.generation, item.id,
+                std::make_shared<TileImage>(
+                    TileImage{TilePictures::framedTile(&fill, request.side, false)}),
+                true);
+        }
+        return ::testing::AssertionSuccess();
+    }
+
+    const SceneEngine& engine() const { return m_scene->engine(); }
+    const SceneLayout& layout() const { return m_scene->layout(); }
+    SceneController& scene() { return *m_scene; }
+    Stage& stage() { return m_stage; }
+    double now() const { return m_clock.time; }
+
+    // Frames of at most 1/30 s up to `time`, each one rendered as the window would.
+    void playUntil(double time) {
+        while (m_clock.time < time) {
+            const double next = std::min(time, m_clock.time + 1.0 / 30);
+            const double step = next - m_clock.time;
+            m_scheduler.runUntil(next);
+            // Animations start from the event loop.
+            QCoreApplication::processEvents();
+            m_animations.step(step);
+            m_scene->window()->grabWindow();
+        }
+    }
+    // Plays frames until `done` holds (at most `limit` seconds).
+    bool playUntil(const std::function<bool()>& done, double limit) {
+        const double end = m_clock.time + limit;
+        while (!done() && m_clock.time < end)
+            playUntil(m_clock.time + 1.0 / 30);
+        return done();
+    }
+    // The pointer moves to `p` in the window.
+    void pointAt(ScenePoint p) {
+        QTest::mouseMove(m_scene->window(), QPoint(static_cast<int>(p.x), static_cast<int>(p.y)));
+    }
+    // The frame at the current time, saved for a look.
+    QImage grab(const char* name) { return m_stage.grab(name); }
+
+    // The indices of a card's tiles.
+    std::vector<std::size_t> tilesOf(const Category& card) const {
+        std::vector<std::size_t> found;
+        for (std::size_t i = 0; i < engine().tiles().size(); ++i)
+            if (engine().tiles()[i].card == card)
+                found.push_back(i);
+        return found;
+    }
+    // Where the tile canvas's rules put tile `index` in the current frame.
+    std::optional<TilePose::Pose> pose(std::size_t index) const {
+        for (const auto& [i, pose] : TilePose::frame(engine(), layout(), now()).tiles)
+            if (static_cast<std::size_t>(i) == index)
+                return pose;
+        return std::nullopt;
+    }
+    QQuickItem* card(const Category& card) { return m_stage.find(("card:" + card.key()).c_str()); }
+
+private:
+    StepAnimations m_animations;
+    Stage m_stage;
+    testing::FakeClock m_clock;
+    testing::FakeScheduler m_scheduler{m_clock};
+    testing::FakePictures m_pictures;
+    SceneController* m_scene = nullptr;
+};
+
+QColor pixel(const QImage& image, ScenePoint p) {
+    return image.pixelColor(static_cast<int>(p.x), static_cast<int>(p.y));
+}
+
+double landing(const SceneEngine::Tile& tile) {
+    return tile.leave->start + tile.leave->duration;
+}
+
+TEST(SceneSortRender, TilesFlyLandAndAreCountedThenTheResultBarComes) {
+    SortedScene sorted;
+    ASSERT_TRUE(sorted.sort());
+    const SceneEngine& engine = sorted.engine();
+    ASSERT_EQ(engine.tiles().size(), 6u);
+
+    // A Documents tile halfway through its flight, once the sheen of the first launch has
+    // crossed the blob: drawn in its own colour where the canvas's rules put it, not yet in
+    // its slot.
+    auto midFlight = [](const SceneEngine::Tile& tile) {
+        return tile.leave->start + 0.5 * tile.leave->duration;
+    };
+    std::optional<std::size_t> flying;
+    ASSERT_TRUE(sorted.playUntil(
+        [&] {
+            for (std::size_t i : sorted.tilesOf(documents)) {
+                const auto& tile = engine.tiles()[i];
+                if (midFlight(tile) >= std::max(sorted.now(), *engine.sortStart() + 1.3))
+                    flying = i;
+            }
+            return flying.has_value();
+        },
+        10));
+    const SceneEngine::Tile& tile = engine.tiles()[*flying];
+    sorted.playUntil(midFlight(tile));
+    QImage image = sorted.grab("sort-flight");
+    auto pose = sorted.pose(*flying);
+    ASSERT_TRUE(pose);
+    auto slot = sorted.layout().slotPosition(documents, tile.slot);
+    ASSERT_TRUE(slot);
+    EXPECT_GT(std::hypot(pose->p.x - slot->center.x, pose->p.y - slot->center.y), 40);
+    EXPECT_TRUE(near(pixel(image, pose->p), colourOf(tile.fileID), 30));
+    EXPECT_FALSE(near(pixel(image, slot->center), colourOf(tile.fileID), 60));
+
+    // Between two landings on the Documents card (or after the last): the tiles landed by then
+    // sit in their slots, the others are not there yet, and the card counts the landed ones.
+    ASSERT_TRUE(sorted.playUntil([&] { return sorted.tilesOf(documents).size() == 4; }, 10));
+    std::vector<double> lands;
+    for (std::size_t i : sorted.tilesOf(documents))
+        lands.push_back(landing(engine.tiles()[i]));
+    std::sort(lands.begin(), lands.end());
+    double between = lands.back() + 0.4;
+    for (std::size_t k = 0; k + 1 < lands.size(); ++k)
+        if ((lands[k] + lands[k + 1]) / 2 >= sorted.now()) {
+            between = (lands[k] + lands[k + 1]) / 2;
+            break;
+        }
+    sorted.playUntil(between);
+    image = sorted.grab("sort-landing");
+    int landed = 0;
+    for (std::size_t i : sorted.tilesOf(documents)) {
+        const auto& t = engine.tiles()[i];
+        auto at = sorted.layout().slotPosition(documents, t.slot);
+        ASSERT_TRUE(at);
+        const bool inSlot = near(pixel(image, at->center), colourOf(t.fileID), 30);
+        if (landing(t) < between) {
+            ++landed;
+            EXPECT_TRUE(inSlot) << "slot " << t.slot;
+        } else if (landing(t) > between + 0.2) {
+            EXPECT_FALSE(inSlot) << "slot " << t.slot;
+        }
+    }
+    QQuickItem* card = sorted.card(documents);
+    ASSERT_TRUE(card);
+    auto* counter = card->findChild<QQuickItem*>("cardCounter");
+    ASSERT_TRUE(counter);
+    EXPECT_EQ(counter->property("value").toInt(), landed);
+
+    // After the end wave the scene is done: every file counted, the counter in the accent
+    // colour, and the result bar risen to 22 points above the bottom edge.
+    ASSERT_TRUE(sorted.playUntil([&] { return engine.stage() == SceneEngine::Stage::done; }, 15));
+    sorted.playUntil(sorted.now() + 0.6);
+    image = sorted.grab("sort-done");
+    EXPECT_EQ(counter->property("value").toInt(), 4);
+    EXPECT_EQ(counter->property("color").value<QColor>(), Palette::accent);
+    auto* bar = sorted.stage().find("resultBar");
+    auto* search = sorted.stage().find("resultSearch");
+    ASSERT_TRUE(bar && search);
+    const QPointF bottom = bar->mapToScene({bar->width() / 2, bar->height()});
+    EXPECT_NEAR(bottom.x(), 640, 1);
+    EXPECT_NEAR(bottom.y(), 800 - 22, 1);
+    EXPECT_TRUE(near(Stage::at(image, search, {322, 21}), Palette::paper, 6));
+}
+
+TEST(SceneSortRender, AHoveredCardFansOutItsLastThreePictures) {
+    SortedScene sorted;
+    ASSERT_TRUE(sorted.sort());
+    const SceneEngine& engine = sorted.engine();
+    ASSERT_TRUE(sorted.playUntil([&] { return engine.stage() == SceneEngine::Stage::done; }, 20));
+
+    // The fan's pictures, highest slot first: picture i is centred (i - 1) x 20 from a point
+    // 57 left of the card's right edge and 9 above its top, the middle one 6 higher still;
+    // the hovered card is scaled by 1.015 about its centre and lifted 3 points.
+    auto centres = [&] {
+        const SceneRect r = sorted.layout().cards.at(documents);
+        std::vector<std::pair<ScenePoint, QColor>> fan;
+        std::vector<const SceneEngine::Tile*> tiles;
+        for (std::size_t i : sorted.tilesOf(documents))
+            tiles.push_back(&engine.tiles()[i]);
+        std::sort(tiles.begin(), tiles.end(), [](auto* a, auto* b) { return a->slot > b->slot; });
+        for (int i = 0; i < 3; ++i) {
+            const double x = r.width - 57 + (i - 1) * 20 - r.width / 2;
+            const double y = -9 + (i == 1 ? -6 : 0) - r.height / 2;
+            fan.push_back({{r.x + r.width / 2 + 1.015 * x, r.y + r.height / 2 + 1.015 * y - 3},
+                           colourOf(tiles[static_cast<std::size_t>(i)]->fileID)});
+        }
+        return fan;
+    };
+    const QImage resting = sorted.grab("sort-rest");
+    for (const auto& [at, colour] : centres())
+        EXPECT_FALSE(near(pixel(resting, at), colour, 60));
+
+    // The pointer rests on the card's title strip (no file-name label there).
+    const SceneRect r = sorted.layout().cards.at(documents);
+    sorted.pointAt({r.x + r.width / 2, r.y + 15});
+    EXPECT_EQ(sorted.scene().hoveredKey(), QString::fromStdString(documents.key()));
+    sorted.playUntil(sorted.now() + 0.8);
+    EXPECT_EQ(sorted.scene().hoveredKey(), QString::fromStdString(documents.key()));
+    const QImage fanned = sorted.grab("sort-fan");
+    for (const auto& [at, colour] : centres())
+        EXPECT_TRUE(near(pixel(fanned, at), colour, 30)) << at.x << ", " << at.y;
+
+    // The pointer moves off the card: the fan goes with the lift.
+    sorted.pointAt({640, 600});
+    sorted.playUntil(sorted.now() + 0.8);
+    const QImage left = sorted.grab("sort-left");
+    for (const auto& [at, colour] : centres())
+        EXPECT_FALSE(near(pixel(left, at), colour, 60));
+}
+
+} // namespace
+} // namespace quorrel
