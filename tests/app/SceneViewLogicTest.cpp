@@ -260,6 +260,37 @@ private slots:
         scene.logic.pointerMoved(std::nullopt);
         QVERIFY(!scene.logic.hoveredCard);
     }
+
+    void aHoveredCardSpringsUpAndTheFramesRunUntilItRests() {
+        for (bool still : {false, true}) {
+            Scene scene;
+            scene.logic.systemReduceMotion = still;
+            scene.sort(4);
+            scene.playUntil(Stage::done);
+            scene.play(1);
+            QVERIFY(!scene.logic.running());
+            // Long after the frames paused, the pointer comes to rest on a card: the spring
+            // starts from the next frame, not from the last one before the pause.
+            scene.scheduler.runUntil(scene.clock.time + 30);
+            const SceneRect r = scene.engine.cardRects().at(food);
+            scene.logic.pointerMoved(ScenePoint{r.x + 5, r.y + 5});
+            QVERIFY(scene.logic.running());
+            scene.play(0.1);
+            const double level = scene.logic.hoverLevel(food);
+            if (still)
+                QCOMPARE(level, 1.0);
+            else
+                QVERIFY2(level > 0.3 && level < 0.9, qPrintable(QString::number(level)));
+            scene.play(1);
+            QCOMPARE(scene.logic.hoverLevel(food), 1.0);
+            QCOMPARE(scene.logic.hoverLevel(travel), 0.0);
+            QVERIFY(!scene.logic.running());
+            scene.logic.pointerMoved(std::nullopt);
+            scene.play(1);
+            QCOMPARE(scene.logic.hoverLevel(food), 0.0);
+            QVERIFY(!scene.logic.running());
+        }
+    }
 };
 
 QUORREL_APP_TEST(SceneViewLogicTest)
