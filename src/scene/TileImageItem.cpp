@@ -30,6 +30,14 @@ void TileImageItem::geometryChange(const QRectF& next, const QRectF& previous) {
     }
 }
 
+void TileImageItem::itemChange(ItemChange change, const ItemChangeData& value) {
+    if (change == ItemDevicePixelRatioHasChanged) {
+        m_stale = true;
+        update();
+    }
+    QQuickItem::itemChange(change, value);
+}
+
 QSGNode* TileImageItem::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
     QQuickWindow* w = window();
     if (m_image.isNull() || width() <= 0 || height() <= 0 || !w) {
