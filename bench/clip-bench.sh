@@ -4,6 +4,9 @@
 #   bench/clip-bench.sh [BUILD_DIR] [THREADS]
 # BUILD_DIR is a build with benchmarks on (default build/release-bench, configured here when
 # missing). THREADS defaults to what the runtime chooses itself (half the cores, at most 8).
+# With CLIP_BENCH_CALLERS=N, each round also runs the image encoder from N callers at once, each
+# on one thread (ours: N threads of one process sharing the runtime's pool; ONNX Runtime: N
+# processes with one intra-op thread each), in pictures per second for them all.
 # The checkpoint, its ONNX export and onnxruntime-node go to ${CLIP_BENCH_DIR:-/tmp/quorrel-clip-bench};
 # nothing of it is committed or shipped.
 set -euo pipefail
@@ -40,4 +43,16 @@ for round in 1 2; do
         --benchmark_counters_tabular=true
     echo "== round $round: ONNX Runtime (onnxruntime-node $(cd "$work/node" && node -p "require('onnxruntime-node/package.json').version"))"
     NODE_PATH="$work/node/node_modules" node "$root/bench/clip-ort.js" "$work" "$threads"
+    if [ -n "${CLIP_BENCH_CALLERS:-}" ]; then
+        echo "== round $round: ours, $CLIP_BENCH_CALLERS callers"
+        CLIP_BENCH_PACKAGE="$work/vitb32.mlpackage" CLIP_BENCH_THREADS=$(nproc) \
+            CLIP_BENCH_CALLERS=$CLIP_BENCH_CALLERS "$build/bench/bench_clip" \
+            --benchmark_filter=callers --benchmark_counters_tabular=true
+        echo "== round $round: ONNX Runtime, $CLIP_BENCH_CALLERS callers"
+        seconds=10
+        start=$(( $(date +%s%3N) + 20000 )) # every process has loaded its session by then
+        for _ in $(seq "$CLIP_BENCH_CALLERS"); do
+            NODE_PATH="$work/node/node_modules" node "$root/bench/clip-ort.js" "$work" 1 "$start" "$seconds" &
+        done | awk -v s=$seconds '{ n += $2 } END { printf "ort: %d callers, %.1f images/s\n", NR, n / s }'
+    fi
 done

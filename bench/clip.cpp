@@ -2,14 +2,20 @@
 // batch 1, and the text encoder for a short prompt. Run through bench/clip-bench.sh, which makes
 // the checkpoint and sets:
 //   CLIP_BENCH_PACKAGE  the checkpoint package (config.json + model.safetensors)
-//   CLIP_BENCH_THREADS  the BLAS thread count (default: the runtime's own choice)
+//   CLIP_BENCH_THREADS  the runtime's thread count (default: the runtime's own choice)
+//   CLIP_BENCH_CALLERS  when set, also the image encoder called from that many threads at once
+//                       (as many analyses do), in images per second for them all
 // Reports each encoder's time, its achieved GFLOP/s and, at the end, the peak resident memory.
+// clip/product/... sets the runtime's packed weight product beside OpenBLAS's sgemm on the
+// tower's shapes, on one thread.
 
 #include "runtime/ClipCompiler.h"
 #include "runtime/ClipEncoder.h"
 #include "runtime/ModelRuntime.h"
+#include "runtime/PackedMatrix.h"
 
 #include <benchmark/benchmark.h>
+#include <cblas.h>
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -60,6 +66,44 @@ void imageEncoder(benchmark::State& state) {
     state.counters["GFLOP/s"] =
         benchmark::Counter(encoderFlops(encoder.config(), encoder.config().tokens()) * 1e-9,
                            benchmark::Counter::kIsIterationInvariantRate);
+}
+
+void imageEncoderCallers(benchmark::State& state) {
+    const auto& encoder = static_cast<const ClipEncoder&>(*s_image);
+    FeatureMap inputs;
+    inputs.emplace("image", picture(encoder.config().imageSize));
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(s_image->predict(inputs));
+    }
+    state.counters["images/s"] =
+        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+// C += A * B for A of rows x k and a weight matrix B of k x n: packed (range(3) = 1) or through
+// cblas_sgemm on the row-major matrix (0), as a weight product of the runtime ran before.
+void product(benchmark::State& state) {
+    const int rows = static_cast<int>(state.range(0));
+    const int k = static_cast<int>(state.range(1));
+    const int n = static_cast<int>(state.range(2));
+    std::mt19937 random(3);
+    std::uniform_real_distribution<float> value(-1.0f, 1.0f);
+    std::vector<float> a(static_cast<std::size_t>(rows) * k);
+    std::vector<float> b(static_cast<std::size_t>(k) * n);
+    std::vector<float> c(static_cast<std::size_t>(rows) * n);
+    std::generate(a.begin(), a.end(), [&] { return value(random); });
+    std::generate(b.begin(), b.end(), [&] { return value(random); });
+    const PackedMatrix packed(b.data(), k, n, n);
+    for (auto _ : state) {
+        if (state.range(3)) {
+            packed.multiplyAdd(rows, a.data(), k, c.data(), n);
+        } else {
+            cblas_sgemm(CblasRowMajor, CblasNoTrans, CblasNoTrans, rows, n, k, 1.0f, a.data(), k,
+                        b.data(), n, 1.0f, c.data(), n);
+        }
+        benchmark::ClobberMemory();
+    }
+    state.counters["GFLOP/s"] = benchmark::Counter(2.0 * rows * k * n * 1e-9,
+                                                   benchmark::Counter::kIsIterationInvariantRate);
 }
 
 // "a photo of a cat" in the CLIP vocabulary: 7 tokens, padded to the context of 77.
@@ -129,6 +173,36 @@ int main(int argc, char** argv) {
         ->Repetitions(5)
         ->ReportAggregatesOnly(true)
         ->ComputeStatistics("min", fastest);
+    if (const char* callers = std::getenv("CLIP_BENCH_CALLERS")) {
+        benchmark::RegisterBenchmark("clip/image_encoder_callers", imageEncoderCallers)
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime()
+            ->MinTime(3.0)
+            ->Threads(std::max(1, std::atoi(callers)));
+    }
+    {
+        // The ViT-B/32 image tower's products (50 tokens) and the text tower's for the short
+        // prompt, plus one pooled row.
+        const auto& image = static_cast<const ClipEncoder&>(*s_image).config();
+        const auto& text = static_cast<const ClipEncoder&>(*s_text).config();
+        const long rows = image.tokens();
+        const long d = image.hidden;
+        const long ff = image.intermediate;
+        const long t = text.hidden;
+        auto* products = benchmark::RegisterBenchmark("clip/product", product);
+        for (const std::vector<long>& shape :
+             std::vector<std::vector<long>>{{rows, d, 3 * d},
+                                            {rows, d, ff},
+                                            {rows, ff, d},
+                                            {promptTokens, t, 4 * t},
+                                            {promptTokens, 4 * t, t},
+                                            {1, d, ff}}) {
+            for (long packed : {0L, 1L}) {
+                products->Args({shape[0], shape[1], shape[2], packed});
+            }
+        }
+        products->ArgNames({"rows", "k", "n", "packed"})->Unit(benchmark::kMicrosecond);
+    }
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -56,25 +56,26 @@ void activate(ClipTowerConfig::Activation activation, float* values, std::size_t
     }
 }
 
-// The same with a weight matrix B (k x n): its columns cut into slices of whole 16s, a few per
+// C += A * B with a packed weight matrix B: its panels shared out over the threads, a few per
 // thread so that a thread slowed down by the machine's other work holds up little. With
 // `activation`, each slice applies it to its own results while they are still in cache.
-void weightGemm(int m, int n, int k, const float* a, int lda, const float* b, int ldb, float* c,
-                int ldc, bool accumulate, const ClipTowerConfig::Activation* activation = nullptr) {
-    constexpr int unit = 16;
-    const int units = (n + unit - 1) / unit;
+void weightGemm(int m, const float* a, int lda, const PackedMatrix& b, float* c, int ldc,
+                const ClipTowerConfig::Activation* activation = nullptr) {
+    const int units = b.panels();
     const int threads = ClipThreads::share();
     const int parts = threads == 1 ? 1 : std::min(units, threads);
     ClipThreads::run(parts, [&](int part) {
-        const int begin = std::min(n, units * part / parts * unit);
-        const int end = std::min(n, units * (part + 1) / parts * unit);
+        const int begin = units * part / parts;
+        const int end = units * (part + 1) / parts;
         if (end <= begin) {
             return;
         }
-        gemm(m, end - begin, k, a, lda, b + begin, ldb, c + begin, ldc, accumulate);
+        b.multiplyAdd(m, a, lda, c, ldc, begin, end);
         if (activation) {
+            const int first = begin * PackedMatrix::panelWidth;
+            const int last = std::min(b.columns(), end * PackedMatrix::panelWidth);
             for (int r = 0; r < m; ++r) {
-                activate(*activation, c + static_cast<std::size_t>(r) * ldc + begin, end - begin);
+                activate(*activation, c + static_cast<std::size_t>(r) * ldc + first, last - first);
             }
         }
     });
@@ -98,15 +99,15 @@ std::shared_ptr<const CompiledModel> CompiledModel::load(const std::filesystem::
 struct ClipEncoder::Layer {
     const float* norm1Weight;
     const float* norm1Bias;
-    const float* qkvWeight;
+    PackedMatrix qkvWeight;
     const float* qkvBias;
-    const float* outWeight;
+    PackedMatrix outWeight;
     const float* outBias;
     const float* norm2Weight;
     const float* norm2Bias;
-    const float* fc1Weight;
+    PackedMatrix fc1Weight;
     const float* fc1Bias;
-    const float* fc2Weight;
+    PackedMatrix fc2Weight;
     const float* fc2Bias;
 };
 
@@ -152,12 +153,20 @@ ClipEncoder::ClipEncoder(const std::filesystem::path& folder) {
 
     for (int i = 0; i < m_config.layers; ++i) {
         const std::string p = "layer" + std::to_string(i) + ".";
+        const int d = m_config.hidden;
+        const int ff = m_config.intermediate;
         m_layers.push_back({slot(p + "norm1.weight"), slot(p + "norm1.bias"),
-                            slot(p + "qkv.weight"), slot(p + "qkv.bias"), slot(p + "out.weight"),
-                            slot(p + "out.bias"), slot(p + "norm2.weight"), slot(p + "norm2.bias"),
-                            slot(p + "fc1.weight"), slot(p + "fc1.bias"), slot(p + "fc2.weight"),
-                            slot(p + "fc2.bias")});
+                            pack(p + "qkv.weight", d, 3 * d), slot(p + "qkv.bias"),
+                            pack(p + "out.weight", d, d), slot(p + "out.bias"),
+                            slot(p + "norm2.weight"), slot(p + "norm2.bias"),
+                            pack(p + "fc1.weight", d, ff), slot(p + "fc1.bias"),
+                            pack(p + "fc2.weight", ff, d), slot(p + "fc2.bias")});
     }
+    if (m_config.kind == ClipTowerConfig::Kind::image) {
+        m_patch = pack("patch", m_config.channels * m_config.patchSize * m_config.patchSize,
+                       m_config.hidden);
+    }
+    m_projection = pack("projection", m_config.hidden, m_config.projection);
 
     FeatureDescription input;
     FeatureDescription output;
@@ -196,6 +205,22 @@ const float* ClipEncoder::slot(const std::string& name) const {
     throw ModelFormatError("The compiled model has no weights named " + name + ".");
 }
 
+PackedMatrix ClipEncoder::pack(const std::string& name, int k, int n) const {
+    const float* weights = slot(name);
+    PackedMatrix packed(weights, k, n, n);
+    // The mapped copy is not read again: give its whole pages back (they come back from the
+    // file should anything touch them).
+    const std::uintptr_t page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+    const auto begin = reinterpret_cast<std::uintptr_t>(weights);
+    const std::uintptr_t end = begin + static_cast<std::uintptr_t>(k) * n * sizeof(float);
+    const std::uintptr_t first = (begin + page - 1) / page * page;
+    const std::uintptr_t last = end / page * page;
+    if (last > first) {
+        ::madvise(reinterpret_cast<void*>(first), last - first, MADV_DONTNEED);
+    }
+    return packed;
+}
+
 void ClipEncoder::runLayer(const Layer& layer, float* x, int rows, bool causal, int onlyRow,
                            float* scratch) const {
     const int d = m_config.hidden;
@@ -213,7 +238,7 @@ void ClipEncoder::runLayer(const Layer& layer, float* x, int rows, bool causal, 
         ClipKernels::layerNorm(x + r * d, h + r * d, d, layer.norm1Weight, layer.norm1Bias, eps);
     }
     ClipKernels::fillRows(qkv, rows, d3, d3, layer.qkvBias);
-    weightGemm(rows, d3, d, h, d, layer.qkvWeight, d3, qkv, d3, true);
+    weightGemm(rows, h, d, layer.qkvWeight, qkv, d3);
 
     if (onlyRow < 0) {
         // The heads side by side, each with its own scores.
@@ -234,15 +259,15 @@ void ClipEncoder::runLayer(const Layer& layer, float* x, int rows, bool causal, 
         for (int r = 0; r < rows; ++r) {
             ClipKernels::add(x + r * d, layer.outBias, d);
         }
-        weightGemm(rows, d, d, a, d, layer.outWeight, d, x, d, true);
+        weightGemm(rows, a, d, layer.outWeight, x, d);
         for (int r = 0; r < rows; ++r) {
             ClipKernels::layerNorm(x + r * d, h + r * d, d, layer.norm2Weight, layer.norm2Bias,
                                    eps);
             ClipKernels::add(x + r * d, layer.fc2Bias, d);
         }
         ClipKernels::fillRows(f, rows, ff, ff, layer.fc1Bias);
-        weightGemm(rows, ff, d, h, d, layer.fc1Weight, ff, f, ff, true, &m_config.activation);
-        weightGemm(rows, d, ff, f, ff, layer.fc2Weight, d, x, d, true);
+        weightGemm(rows, h, d, layer.fc1Weight, f, ff, &m_config.activation);
+        weightGemm(rows, f, ff, layer.fc2Weight, x, d);
         return;
     }
 
@@ -259,12 +284,12 @@ void ClipEncoder::runLayer(const Layer& layer, float* x, int rows, bool causal, 
         gemm(1, hd, length, s, length, v, d3, a + head * hd, d, false);
     }
     ClipKernels::add(xr, layer.outBias, d);
-    weightGemm(1, d, d, a, d, layer.outWeight, d, xr, d, true);
+    weightGemm(1, a, d, layer.outWeight, xr, d);
     ClipKernels::layerNorm(xr, h, d, layer.norm2Weight, layer.norm2Bias, eps);
     std::memcpy(f, layer.fc1Bias, ff * sizeof(float));
-    weightGemm(1, ff, d, h, d, layer.fc1Weight, ff, f, ff, true, &m_config.activation);
+    weightGemm(1, h, d, layer.fc1Weight, f, ff, &m_config.activation);
     ClipKernels::add(xr, layer.fc2Bias, d);
-    weightGemm(1, d, ff, f, ff, layer.fc2Weight, d, xr, d, true);
+    weightGemm(1, f, ff, layer.fc2Weight, xr, d);
 }
 
 std::vector<float> ClipEncoder::encodePixels(const float* pixels) const {
@@ -302,7 +327,7 @@ std::vector<float> ClipEncoder::encodePixels(const float* pixels) const {
     const float* position = slot("position");
     std::memcpy(x, position, static_cast<std::size_t>(rows) * d * sizeof(float));
     ClipKernels::add(x, slot("class"), d);
-    weightGemm(patches, d, patchLength, columns, patchLength, slot("patch"), d, x + d, d, true);
+    weightGemm(patches, columns, patchLength, m_patch, x + d, d);
     const float* preWeight = slot("pre.weight");
     const float* preBias = slot("pre.bias");
     for (int r = 0; r < rows; ++r) {
@@ -314,9 +339,8 @@ std::vector<float> ClipEncoder::encodePixels(const float* pixels) const {
     std::vector<float> pooled(d);
     ClipKernels::layerNorm(x, pooled.data(), d, slot("final.weight"), slot("final.bias"),
                            c.layerNormEps);
-    std::vector<float> out(c.projection);
-    gemm(1, c.projection, d, pooled.data(), d, slot("projection"), c.projection, out.data(),
-         c.projection, false);
+    std::vector<float> out(c.projection, 0.0f);
+    weightGemm(1, pooled.data(), d, m_projection, out.data(), c.projection);
     return out;
 }
 
@@ -352,9 +376,8 @@ std::vector<float> ClipEncoder::encodeIds(const std::int32_t* ids) const {
     std::vector<float> pooled(d);
     ClipKernels::layerNorm(x + (rows - 1) * d, pooled.data(), d, slot("final.weight"),
                            slot("final.bias"), c.layerNormEps);
-    std::vector<float> out(c.projection);
-    gemm(1, c.projection, d, pooled.data(), d, slot("projection"), c.projection, out.data(),
-         c.projection, false);
+    std::vector<float> out(c.projection, 0.0f);
+    weightGemm(1, pooled.data(), d, m_projection, out.data(), c.projection);
     return out;
 }
 

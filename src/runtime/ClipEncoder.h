@@ -2,6 +2,7 @@
 
 #include "runtime/ClipConfig.h"
 #include "runtime/ModelRuntime.h"
+#include "runtime/PackedMatrix.h"
 
 #include <cstddef>
 #include <filesystem>
@@ -45,6 +46,8 @@ public:
 private:
     struct Layer;
     const float* slot(const std::string& name) const;
+    // The named k x n weight matrix, packed for the product kernel.
+    PackedMatrix pack(const std::string& name, int k, int n) const;
     void runLayer(const Layer& layer, float* x, int rows, bool causal, int onlyRow,
                   float* scratch) const;
 
@@ -53,6 +56,8 @@ private:
     std::size_t m_mappedBytes = 0;
     std::vector<ClipTowerConfig::Slot> m_slots;
     std::vector<Layer> m_layers;
+    PackedMatrix m_patch; // image tower only
+    PackedMatrix m_projection;
 };
 
 } // namespace quorrel
