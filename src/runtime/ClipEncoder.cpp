@@ -155,12 +155,11 @@ ClipEncoder::ClipEncoder(const std::filesystem::path& folder) {
         const std::string p = "layer" + std::to_string(i) + ".";
         const int d = m_config.hidden;
         const int ff = m_config.intermediate;
-        m_layers.push_back({slot(p + "norm1.weight"), slot(p + "norm1.bias"),
-                            pack(p + "qkv.weight", d, 3 * d), slot(p + "qkv.bias"),
-                            pack(p + "out.weight", d, d), slot(p + "out.bias"),
-                            slot(p + "norm2.weight"), slot(p + "norm2.bias"),
-                            pack(p + "fc1.weight", d, ff), slot(p + "fc1.bias"),
-                            pack(p + "fc2.weight", ff, d), slot(p + "fc2.bias")});
+        m_layers.push_back(
+            {slot(p + "norm1.weight"), slot(p + "norm1.bias"), pack(p + "qkv.weight", d, 3 * d),
+             slot(p + "qkv.bias"), pack(p + "out.weight", d, d), slot(p + "out.bias"),
+             slot(p + "norm2.weight"), slot(p + "norm2.bias"), pack(p + "fc1.weight", d, ff),
+             slot(p + "fc1.bias"), pack(p + "fc2.weight", ff, d), slot(p + "fc2.bias")});
     }
     if (m_config.kind == ClipTowerConfig::Kind::image) {
         m_patch = pack("patch", m_config.channels * m_config.patchSize * m_config.patchSize,

@@ -105,12 +105,18 @@ QUORREL_AVX2 void blockAvx(int k, const float* a, std::size_t lda, const float* 
 void blockAvx(int rows, int k, const float* a, std::size_t lda, const float* panel, float* c,
               std::size_t ldc, int columns) {
     switch (rows) {
-    case 1: return blockAvx<1>(k, a, lda, panel, c, ldc, columns);
-    case 2: return blockAvx<2>(k, a, lda, panel, c, ldc, columns);
-    case 3: return blockAvx<3>(k, a, lda, panel, c, ldc, columns);
-    case 4: return blockAvx<4>(k, a, lda, panel, c, ldc, columns);
-    case 5: return blockAvx<5>(k, a, lda, panel, c, ldc, columns);
-    default: return blockAvx<6>(k, a, lda, panel, c, ldc, columns);
+    case 1:
+        return blockAvx<1>(k, a, lda, panel, c, ldc, columns);
+    case 2:
+        return blockAvx<2>(k, a, lda, panel, c, ldc, columns);
+    case 3:
+        return blockAvx<3>(k, a, lda, panel, c, ldc, columns);
+    case 4:
+        return blockAvx<4>(k, a, lda, panel, c, ldc, columns);
+    case 5:
+        return blockAvx<5>(k, a, lda, panel, c, ldc, columns);
+    default:
+        return blockAvx<6>(k, a, lda, panel, c, ldc, columns);
     }
 }
 
