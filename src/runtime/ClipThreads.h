@@ -3,10 +3,10 @@
 #include <functional>
 
 // The threads that share the CLIP forward passes of the whole process. Each product with a wide
-// weight matrix is cut into column slices, and each slice is one single-threaded cblas_sgemm call
-// on a thread of this pool (the caller takes part). OpenBLAS's own threading, whose workers wait
-// for one another at every block of a product, is set to one thread; the pool's size is set once
-// per process, and its threads run at the utility priority, like the analyses they serve.
+// weight matrix is cut into slices of its packed column panels, and each slice runs on one thread
+// of this pool (the caller takes part). OpenBLAS (the attention's products) is set to one thread:
+// its own workers would wait for one another at every block of a product. The pool's size is set
+// once per process, and its threads run at the utility priority, like the analyses they serve.
 //
 // The pool is one budget for every pass at once: a pass gets count() / passes in flight threads
 // (at least its own), so a lone picture gets the whole pool and many pictures one thread each.

@@ -78,7 +78,7 @@ protected:
 };
 
 // The number of threads that share the matrix products of every model of this process (each
-// thread runs single-threaded cblas_sgemm calls on its slice; the predictions in flight share
+// thread multiplies its own slice of a weight matrix's columns; the predictions in flight share
 // them out): set once, before the first load; later calls change nothing. Without a call, the
 // first load chooses the processors the process may use. Returns the count in force.
 int setModelThreads(int threads);
