@@ -21,7 +21,7 @@ void add(float* y, const float* x, std::size_t n);
 // Each of `rows` rows of `n` values (row stride `stride`) set to `bias`.
 void fillRows(float* y, std::size_t rows, std::size_t n, std::size_t stride, const float* bias);
 
-// True when the AVX2 forms are in use.
+// True when the AVX2 forms are in use (here and in the packed weight product).
 bool vectorised();
 
 } // namespace quorrel::ClipKernels

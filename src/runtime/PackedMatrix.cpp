@@ -1,5 +1,7 @@
 #include "runtime/PackedMatrix.h"
 
+#include "runtime/ClipKernels.h"
+
 #include <immintrin.h>
 
 #include <algorithm>
@@ -120,11 +122,6 @@ void blockAvx(int rows, int k, const float* a, std::size_t lda, const float* pan
     }
 }
 
-bool hasAvx2() {
-    static const bool yes = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
-    return yes;
-}
-
 } // namespace
 
 PackedMatrix::PackedMatrix(const float* b, int k, int n, int ldb) : m_k(k), m_n(n) {
@@ -160,7 +157,7 @@ void PackedMatrix::multiplyAdd(int m, const float* a, std::size_t lda, float* c,
     if (m <= 0 || panelBegin >= panelEnd) {
         return;
     }
-    const bool vector = kernel == Kernel::best && hasAvx2();
+    const bool vector = kernel == Kernel::best && ClipKernels::vectorised();
     // The rows in as few blocks of at most maxRows as possible, of nearly equal sizes.
     const int blocks = (m + maxRows - 1) / maxRows;
     for (int k0 = 0; k0 < m_k; k0 += depthBlock) {
