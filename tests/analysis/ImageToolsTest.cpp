@@ -1,6 +1,8 @@
 #include "analysis/ImageTools.h"
 
+#include "platform/media/ImageResampler.h"
 #include "support/MediaFixtures.h"
+#include "support/PixelDifference.h"
 
 #include <gtest/gtest.h>
 
@@ -97,6 +99,19 @@ TEST(ImageToolsThumbnail, HeifGoesThroughTheFullPicture) {
     EXPECT_EQ(thumb->height, 240);
     EXPECT_TRUE(near(pixel(*thumb, 60, 120), 0x00ff00, 40));
     EXPECT_TRUE(near(pixel(*thumb, 260, 120), 0xff00ff, 40));
+    // Shrunk by more than four (a box shrink before the filter): the picture the filter alone
+    // makes from the whole decoded plane, but for a few levels at the hard edge (as libvips' own
+    // shrink gives).
+    const std::optional<RgbaImage> whole = ImageTools::thumbnail(dir / "photo.avif", 640);
+    const std::optional<RgbaImage> small = ImageTools::thumbnail(dir / "photo.avif", 100);
+    ASSERT_TRUE(whole && small);
+    const std::optional<RgbaImage> filtered = ImageResampler::resizedPremultiplied(*whole, 100, 75);
+    ASSERT_TRUE(filtered);
+    ASSERT_EQ(small->width, 100);
+    ASSERT_EQ(small->height, 75);
+    const fixtures::PixelDifference apart = fixtures::difference(*small, *filtered);
+    EXPECT_LE(apart.largest, 8);
+    EXPECT_LT(apart.mean, 0.6);
 }
 
 TEST(ImageToolsThumbnail, AbsentForWhatIsNotAPicture) {

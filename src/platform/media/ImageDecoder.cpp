@@ -3,6 +3,7 @@
 #include "platform/LibraryLog.h"
 #include "platform/media/ImageResampler.h"
 #include "platform/media/Vips.h"
+#include "platform/system/MemoryBudget.h"
 
 #include <algorithm>
 #include <array>
@@ -33,13 +34,6 @@ bool isCameraRaw(const std::filesystem::path& file) {
     std::transform(ext.begin(), ext.end(), ext.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return std::find(extensions.begin(), extensions.end(), ext) != extensions.end();
-}
-
-std::optional<RgbaImage> fitted(RgbaImage full, int maxSide) {
-    auto [width, height] = fittedSize(full.width, full.height, maxSide);
-    if (width == full.width && height == full.height)
-        return full;
-    return ImageResampler::resized(full, width, height);
 }
 
 std::optional<RgbaImage> thumbnailWithVips(const char* path, int maxSide) {
@@ -106,6 +100,11 @@ std::optional<RgbaImage> thumbnailWithHeif(const char* path, int maxSide) {
     if (!options)
         return std::nullopt;
     options->ignore_transformations = 0; // rotation and mirroring applied
+    // At its height a decode holds the RGB plane and libheif's YCbCr picture it is made from,
+    // 4.5 bytes a pixel; the decoder's own picture (1.5) is gone by then.
+    const MemoryBudget::Share working =
+        MemoryBudget::pictures().take(std::int64_t{heif_image_handle_get_width(handle.get())} *
+                                      heif_image_handle_get_height(handle.get()) * 9 / 2);
     // Straight to interleaved RGB (RGBA only when the picture has alpha), shrunk from libheif's
     // own plane in 8 bits: no full-size RGBA copy.
     const bool alpha = heif_image_handle_has_alpha_channel(handle.get()) != 0;
@@ -151,6 +150,12 @@ std::optional<RgbaImage> thumbnailWithRaw(const char* path, int maxSide) {
     raw->params.half_size = (width / 2 >= target.first && height / 2 >= target.second) ? 1 : 0;
     raw->params.output_bps = 8;
     raw->params.use_camera_wb = 1;
+    // The raw mosaic (two bytes a photosite), libraw's 16-bit working image (eight bytes a pixel
+    // developed) and the 8-bit copies made from it.
+    const std::int64_t developedPixels =
+        std::int64_t{width} * height / (raw->params.half_size ? 4 : 1);
+    const MemoryBudget::Share working = MemoryBudget::pictures().take(
+        std::int64_t{raw->sizes.raw_width} * raw->sizes.raw_height * 2 + developedPixels * 15);
     if (libraw_unpack(raw.get()) != LIBRAW_SUCCESS ||
         libraw_dcraw_process(raw.get()) != LIBRAW_SUCCESS)
         return std::nullopt;

@@ -1,5 +1,6 @@
 #include "platform/vision/FaceDetector.h"
 
+#include "platform/system/MemoryBudget.h"
 #include "platform/system/Processors.h"
 #include "platform/vision/EnginePool.h"
 
@@ -37,11 +38,15 @@ struct Classifier {
 };
 
 // Parsing the cascade costs more than a search: classifiers are made once and lent out per call.
+// A classifier keeps the integral images of its largest search (about 30 MB for 800 × 600), so
+// only a few idle ones are kept; the searches at once are bounded by the pictures' budget.
 // Never destroyed: calls given up by the watchdog may still hold one.
+constexpr std::size_t idleClassifiers = 4;
+
 EnginePool<Classifier>& classifiers() {
-    static auto* pool =
-        new EnginePool<Classifier>([] { return std::make_unique<Classifier>(); },
-                                   static_cast<std::size_t>(Processors::current().usable()));
+    static auto* pool = new EnginePool<Classifier>(
+        [] { return std::make_unique<Classifier>(); },
+        std::min(idleClassifiers, static_cast<std::size_t>(Processors::current().usable())));
     return *pool;
 }
 
@@ -74,6 +79,9 @@ std::vector<Face> detect(const RgbaImage& image) {
         cv::equalizeHist(grey, grey);
         std::vector<cv::Rect> boxes;
         std::vector<int> counts;
+        // The cascade's integral images of every scale: about 64 bytes a searched pixel.
+        const MemoryBudget::Share working =
+            MemoryBudget::pictures().take(std::int64_t{grey.cols} * grey.rows * 64);
         // minNeighbors 1 keeps weak groups so that `confidence` can rank them.
         haar.cascade.detectMultiScale(grey, boxes, counts, 1.1, 1, 0, cv::Size(24, 24));
         for (std::size_t i = 0; i < boxes.size(); ++i) {

@@ -1,0 +1,63 @@
+#include "platform/system/MemoryBudget.h"
+
+#include <algorithm>
+
+namespace quorrel {
+
+MemoryBudget::MemoryBudget(std::int64_t bytes, std::chrono::milliseconds patience)
+    : m_bytes(std::max<std::int64_t>(bytes, 0)), m_patience(patience) {}
+
+MemoryBudget::Share::Share(Share&& other) noexcept
+    : m_budget(other.m_budget), m_bytes(other.m_bytes) {
+    other.m_budget = nullptr;
+}
+
+MemoryBudget::Share::~Share() {
+    if (m_budget)
+        m_budget->giveBack(m_bytes);
+}
+
+MemoryBudget::Share MemoryBudget::take(std::int64_t bytes) {
+    bytes = std::max<std::int64_t>(bytes, 0);
+    std::unique_lock hold(m_lock);
+    const std::int64_t ticket = m_issued++;
+    const auto giveUp = std::chrono::steady_clock::now() + m_patience;
+    const auto admissible = [&] {
+        return ticket == m_admitting && (m_held == 0 || m_held + bytes <= m_bytes);
+    };
+    // Past its patience (a share may be held by a call that never returns) a call is admitted
+    // in the queue's order still, but without waiting for room.
+    if (!m_changed.wait_until(hold, giveUp, admissible))
+        m_changed.wait(hold, [&] { return ticket == m_admitting; });
+    ++m_admitting;
+    m_held += bytes;
+    hold.unlock();
+    m_changed.notify_all(); // the next in line may fit too
+    return Share(this, bytes);
+}
+
+void MemoryBudget::giveBack(std::int64_t bytes) {
+    {
+        std::lock_guard hold(m_lock);
+        m_held -= bytes;
+    }
+    m_changed.notify_all();
+}
+
+std::int64_t MemoryBudget::held() const {
+    std::lock_guard hold(m_lock);
+    return m_held;
+}
+
+std::int64_t MemoryBudget::waiting() const {
+    std::lock_guard hold(m_lock);
+    return m_issued - m_admitting;
+}
+
+MemoryBudget& MemoryBudget::pictures() {
+    // Never destroyed: calls given up by the watchdog may still hold a share at exit.
+    static auto* budget = new MemoryBudget(384LL << 20);
+    return *budget;
+}
+
+} // namespace quorrel

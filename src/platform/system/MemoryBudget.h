@@ -1,0 +1,64 @@
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+
+namespace quorrel {
+
+// A budget of bytes for the large, short-lived working memory of the files analysed at once (a
+// full-size photo decode, a face search's image pyramid): a call asks for what it will need and
+// waits until that fits beside what the calls admitted before it hold. Calls are admitted in the
+// order they asked, so a large one is never passed over for good by a stream of small ones. A
+// call larger than the whole budget is admitted once it is the only one, so it waits but never
+// forever. A call given up by the watchdog may hold its share for good; a call that has waited
+// `patience` is therefore admitted anyway. Any thread may ask.
+class MemoryBudget {
+public:
+    explicit MemoryBudget(std::int64_t bytes,
+                          std::chrono::milliseconds patience = std::chrono::seconds(10));
+    MemoryBudget(const MemoryBudget&) = delete;
+    MemoryBudget& operator=(const MemoryBudget&) = delete;
+
+    // A share of the budget, given back when the value goes.
+    class Share {
+    public:
+        Share(Share&& other) noexcept;
+        Share(const Share&) = delete;
+        Share& operator=(const Share&) = delete;
+        Share& operator=(Share&&) = delete;
+        ~Share();
+
+    private:
+        friend class MemoryBudget;
+        Share(MemoryBudget* budget, std::int64_t bytes) : m_budget(budget), m_bytes(bytes) {}
+        MemoryBudget* m_budget;
+        std::int64_t m_bytes;
+    };
+
+    // Waits until `bytes` (at least 0) fit, then holds them until the share goes.
+    Share take(std::int64_t bytes);
+
+    // Bytes held by admitted calls now.
+    std::int64_t held() const;
+    // Calls waiting to be admitted now.
+    std::int64_t waiting() const;
+
+    // The budget the photo decoders and the face search share: 384 MiB, about seven 12-megapixel
+    // HEIC decodes or twelve face searches at once.
+    static MemoryBudget& pictures();
+
+private:
+    void giveBack(std::int64_t bytes);
+
+    const std::int64_t m_bytes;
+    const std::chrono::milliseconds m_patience;
+    mutable std::mutex m_lock; // guards the fields below
+    std::condition_variable m_changed;
+    std::int64_t m_held = 0;
+    std::int64_t m_admitting = 0; // the ticket of the next call to be admitted
+    std::int64_t m_issued = 0;    // tickets handed out
+};
+
+} // namespace quorrel

@@ -1,0 +1,83 @@
+#include "platform/system/MemoryBudget.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <optional>
+#include <random>
+#include <thread>
+#include <vector>
+
+namespace quorrel {
+namespace {
+
+void waitUntilQueued(const MemoryBudget& budget, std::int64_t calls) {
+    while (budget.waiting() < calls)
+        std::this_thread::yield();
+}
+
+TEST(MemoryBudget, ManyCallsAtOnceNeverHoldMoreThanTheBudget) {
+    MemoryBudget budget(100);
+    std::atomic<int> inUse{0};
+    std::atomic<int> most{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 8; ++t)
+        threads.emplace_back([&, t] {
+            std::mt19937 random(t);
+            std::uniform_int_distribution<int> size(1, 60);
+            for (int call = 0; call < 200; ++call) {
+                const int bytes = size(random);
+                const auto share = budget.take(bytes);
+                const int now = inUse += bytes;
+                int seen = most.load();
+                while (now > seen && !most.compare_exchange_weak(seen, now)) {
+                }
+                std::this_thread::yield();
+                inUse -= bytes;
+            }
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_LE(most.load(), 100);
+    EXPECT_EQ(budget.held(), 0);
+}
+
+TEST(MemoryBudget, ACallLargerThanTheBudgetRunsAloneAndALargeCallIsNotPassedOver) {
+    MemoryBudget budget(100);
+    {
+        // Alone, it is admitted at once.
+        const auto whole = budget.take(250);
+        EXPECT_EQ(budget.held(), 250);
+    }
+    std::optional<MemoryBudget::Share> first(budget.take(60));
+    std::atomic<bool> largeIn{false};
+    std::atomic<bool> smallIn{false};
+    std::thread large([&] {
+        const auto share = budget.take(250); // waits for the others to go
+        largeIn = true;
+    });
+    waitUntilQueued(budget, 1);
+    std::thread small([&] {
+        const auto share = budget.take(10); // would fit, but asked after the large one
+        smallIn = true;
+    });
+    waitUntilQueued(budget, 2);
+    EXPECT_FALSE(largeIn);
+    EXPECT_FALSE(smallIn);
+    first.reset();
+    large.join();
+    small.join();
+    EXPECT_TRUE(largeIn && smallIn);
+    EXPECT_EQ(budget.held(), 0);
+}
+
+TEST(MemoryBudget, AShareNeverGivenBackDelaysLaterCallsOnlyForTheirPatience) {
+    MemoryBudget budget(100, std::chrono::milliseconds(0));
+    const auto lost = budget.take(100); // a call the watchdog gave up
+    const auto late = budget.take(50);
+    EXPECT_EQ(budget.held(), 150);
+}
+
+} // namespace
+} // namespace quorrel
