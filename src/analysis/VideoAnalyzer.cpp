@@ -2,30 +2,57 @@
 
 #include "analysis/ImageTools.h"
 #include "platform/files/FileInfo.h"
-#include "platform/media/VideoReader.h"
 
 #include <algorithm>
 #include <cmath>
 
 namespace quorrel::VideoAnalyzer {
-namespace {
 
-class FileAsset final : public Asset {
-public:
-    FileAsset(const std::filesystem::path& file, std::stop_token stop)
-        : m_reader(file, std::move(stop)) {}
-    double duration() override { return m_reader.duration(); }
-    std::optional<Date> creationDate() override { return m_reader.creationDate(); }
-    std::size_t audioTrackCount() override { return m_reader.audioTrackCount(); }
-    std::optional<RgbaImage> frame(double seconds, double tolerance, double maxSide) override {
-        return m_reader.frame(seconds, tolerance, maxSide);
+FileAsset::FileAsset(const std::filesystem::path& file, std::stop_token stop)
+    : m_reader(file, std::move(stop)) {}
+
+double FileAsset::duration() {
+    return m_reader.duration();
+}
+
+std::optional<Date> FileAsset::creationDate() {
+    return m_reader.creationDate();
+}
+
+std::size_t FileAsset::audioTrackCount() {
+    return m_reader.audioTrackCount();
+}
+
+std::optional<RgbaImage> FileAsset::frame(double seconds, double tolerance, double maxSide) {
+    return m_reader.frame(seconds, tolerance, maxSide);
+}
+
+std::vector<std::optional<RgbaImage>> FileAsset::frames(const std::vector<double>& seconds,
+                                                        double tolerance, double maxSide) {
+    try {
+        return m_reader.frames(seconds, tolerance, maxSide);
+    } catch (const Cancelled&) {
+        throw;
+    } catch (const std::exception&) {
+        return std::vector<std::optional<RgbaImage>>(seconds.size());
     }
+}
 
-private:
-    VideoReader m_reader;
-};
-
-} // namespace
+std::vector<std::optional<RgbaImage>> Asset::frames(const std::vector<double>& seconds,
+                                                    double tolerance, double maxSide) {
+    std::vector<std::optional<RgbaImage>> out;
+    out.reserve(seconds.size());
+    for (double at : seconds) {
+        try {
+            out.push_back(frame(at, tolerance, maxSide));
+        } catch (const Cancelled&) {
+            throw;
+        } catch (const std::exception&) {
+            out.emplace_back(); // a frame that cannot be extracted is skipped
+        }
+    }
+    return out;
+}
 
 Vision builtInVision() {
     return {detectFaces, recognizeText};
@@ -54,17 +81,12 @@ VideoFacts analyze(Asset& asset, double frameMaxSide, const Vision& vision) {
     facts.hasAudio = asset.audioTrackCount() != 0;
 
     const double tolerance = std::max(0.02 * (finite ? duration : 0.0), 0.5);
-    for (double point : samplePoints) {
-        const double at = finite ? point * duration : 0.0;
-        try {
-            if (auto frame = asset.frame(at, tolerance, frameMaxSide))
-                facts.frames.push_back(std::move(*frame));
-        } catch (const Cancelled&) {
-            throw;
-        } catch (const std::exception&) {
-            // a frame that cannot be extracted is skipped
-        }
-    }
+    std::vector<double> times;
+    for (double point : samplePoints)
+        times.push_back(finite ? point * duration : 0.0);
+    for (auto& frame : asset.frames(times, tolerance, frameMaxSide))
+        if (frame)
+            facts.frames.push_back(std::move(*frame));
 
     for (const auto& frame : facts.frames) {
         const auto faces = vision.detectFaces(frame);

@@ -3,6 +3,7 @@
 #include "analysis/VideoVision.h"
 #include "catalogue/Date.h"
 #include "platform/media/RgbaImage.h"
+#include "platform/media/VideoReader.h"
 
 #include <array>
 #include <cstddef>
@@ -45,6 +46,27 @@ public:
     // The upright frame within `tolerance` seconds of `seconds`, fitted into maxSide × maxSide;
     // absent or a throw when it cannot be extracted.
     virtual std::optional<RgbaImage> frame(double seconds, double tolerance, double maxSide) = 0;
+    // The same for each of `seconds`, in the order asked: a frame that cannot be extracted is
+    // absent. Throws only Cancelled. By default frame() for each time in turn.
+    virtual std::vector<std::optional<RgbaImage>> frames(const std::vector<double>& seconds,
+                                                         double tolerance, double maxSide);
+};
+
+// A video file read with FFmpeg. Throws the reader's error when the file cannot be opened.
+class FileAsset : public Asset {
+public:
+    FileAsset(const std::filesystem::path& file, std::stop_token stop = {});
+    double duration() override;
+    std::optional<Date> creationDate() override;
+    std::size_t audioTrackCount() override;
+    std::optional<RgbaImage> frame(double seconds, double tolerance, double maxSide) override;
+    // Times that share a key frame are decoded in one pass.
+    std::vector<std::optional<RgbaImage>> frames(const std::vector<double>& seconds,
+                                                 double tolerance, double maxSide) override;
+    const VideoReader& reader() const { return m_reader; }
+
+private:
+    VideoReader m_reader;
 };
 
 // The vision requests run on each frame.
@@ -58,8 +80,9 @@ Vision builtInVision();
 // Duration, creation date, sound, three frames at 20, 50 and 80 % of the clip (each within the
 // larger of 0.5 s and 2 % of the duration), faces, on-screen text of the middle frame and the
 // strip of frames. Throws the reader's error when the file cannot be opened or its duration or
-// tracks cannot be read, or is no longer a regular file; a missing date, frame, face or text only weakens the facts. A stop
-// request aborts the file's reads and throws Cancelled. Callable from any thread, concurrently.
+// tracks cannot be read, or is no longer a regular file; a missing date, frame, face or text only
+// weakens the facts. A stop request aborts the file's reads and throws Cancelled. Callable from any
+// thread, concurrently.
 VideoFacts analyze(const std::filesystem::path& file, double frameMaxSide,
                    std::stop_token stop = {});
 

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -23,8 +24,8 @@ protected:
     static void SetUpTestSuite() {
         s_dir = std::make_unique<fixtures::TempDir>();
         s_folder = s_dir->path();
-        for (const char* name :
-             {"timed.mp4", "offset.ts", "rotated.mp4", "wide.mp4", "silent.mp4", "sound.m4a"}) {
+        for (const char* name : {"timed.mp4", "offset.ts", "rotated.mp4", "wide.mp4", "silent.mp4",
+                                 "sound.m4a", "onekey.mp4", "keyed.mp4"}) {
             const std::string kind = fs::path(name).stem().string();
             const std::string command = "sh '" QUORREL_FIXTURES_DIR "/video/make-clip.sh' " + kind +
                                         " '" + (s_folder / name).string() + "'";
@@ -105,6 +106,57 @@ TEST_F(VideoClips, DecodesTheFrameNearestTheTimeWithinTheTolerance) {
     VideoReader reader(clip("timed.mp4"));
     for (double at : {8.0, 2.0, 5.0})
         EXPECT_NEAR(frameTime(*reader.frame(at, 0.5, 512)), at, 0.011);
+}
+
+// Several times at once give exactly the frames of one call per time, in the order asked: on
+// clips with one key frame, with key frames between the times (and B-frames), in MPEG-TS, with
+// equal times, unsorted times and a time past the end.
+TEST_F(VideoClips, SeveralTimesGiveTheFramesOfOneCallPerTime) {
+    struct Case {
+        const char* file;
+        std::vector<double> times;
+        double tolerance;
+    };
+    const std::vector<Case> cases = {
+        {"timed.mp4", {2, 5, 8}, 0.5},         {"onekey.mp4", {2, 5, 8}, 0.5},
+        {"keyed.mp4", {2, 5, 8}, 0.5},         {"keyed.mp4", {8, 2.5, 2, 5.9, 12}, 0.3},
+        {"onekey.mp4", {0, 0, 0}, 0.5},        {"onekey.mp4", {9.95, 12, 5.11, 5.09}, 0.5},
+        {"offset.ts", {2, 5, 8}, 0.5},         {"rotated.mp4", {0.4, 1, 1.6}, 0.5},
+        {"keyed.mp4", {3.9, 4.1, 6.05}, 0.02},
+    };
+    for (const auto& c : cases) {
+        VideoReader together(clip(c.file));
+        const auto frames = together.frames(c.times, c.tolerance, 32);
+        ASSERT_EQ(frames.size(), c.times.size());
+        VideoReader oneByOne(clip(c.file));
+        for (std::size_t i = 0; i < c.times.size(); ++i) {
+            const auto expected = oneByOne.frame(c.times[i], c.tolerance, 32);
+            EXPECT_EQ(frames[i], expected) << c.file << " at " << c.times[i];
+        }
+    }
+}
+
+// Times that share a key frame are decoded in one pass; times with a key frame of their own
+// still seek to it instead of decoding on.
+TEST_F(VideoClips, TimesSharingAKeyFrameAreDecodedOnce) {
+    struct Case {
+        const char* file;
+        std::size_t together;
+        std::size_t oneByOne;
+    };
+    // At 5 frames a second: frames 0 to 40 once, against 0-10, 0-25 and 0-40; with a key frame
+    // every 2 s, 10-10, 20-25 and 40-40 either way.
+    for (const Case& c : {Case{"onekey.mp4", 41, 78}, Case{"keyed.mp4", 8, 8}}) {
+        const std::vector<double> times = {2, 5, 8};
+        VideoReader together(clip(c.file));
+        const auto frames = together.frames(times, 0.5, 32);
+        EXPECT_EQ(together.statistics().framesDecoded, c.together) << c.file;
+        VideoReader oneByOne(clip(c.file));
+        for (double at : times)
+            ASSERT_TRUE(oneByOne.frame(at, 0.5, 32));
+        EXPECT_EQ(oneByOne.statistics().framesDecoded, c.oneByOne) << c.file;
+        EXPECT_EQ(std::count(frames.begin(), frames.end(), std::nullopt), 0);
+    }
 }
 
 TEST_F(VideoClips, FramesComeOutUprightInDisplayProportionsAndNeverEnlarged) {

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <new>
 #include <string>
 
 #include "platform/media/FfmpegHandles.h"
@@ -136,6 +137,32 @@ std::optional<std::chrono::system_clock::time_point> parseCreationTime(const cha
 // back to a key frame), then further back when the container's seek overshoots.
 constexpr double seekMargins[] = {0.0, 2.0, 10.0, std::numeric_limits<double>::infinity()};
 
+// Packets read after a seek, at most, to learn where it lands.
+constexpr int landingPacketLimit = 256;
+
+// One asked time on its way to a frame: its search, the attempts made so far, a reference to the
+// best decoded frame while the search goes on and the picture once it is over.
+struct Sample {
+    std::size_t asked = 0; // position in the caller's list
+    double target = 0;     // stream time
+    double tolerance = 0;
+    VideoFrames::Nearest nearest{0, 0};
+    std::optional<double> first; // time of the first frame the current attempt decoded
+    Ffmpeg::Frame best{av_frame_alloc()};
+    std::size_t attempts = 0;
+    bool settled = false;
+    std::optional<RgbaImage> image;
+    // File position of the first video packet read after seeking to `target`: where the first
+    // attempt starts decoding. -1 when not known.
+    int64_t landing = -1;
+
+    void restart() {
+        nearest = VideoFrames::Nearest(target, tolerance);
+        first.reset();
+        av_frame_unref(best.get());
+    }
+};
+
 } // namespace
 
 struct VideoReader::State {
@@ -144,10 +171,10 @@ struct VideoReader::State {
     Ffmpeg::Codec decoder;
     Ffmpeg::Packet packet{av_packet_alloc()};
     Ffmpeg::Frame decoded{av_frame_alloc()};
-    Ffmpeg::Frame kept{av_frame_alloc()};
     int videoIndex = -1;
     int quarterTurns = 0;
     bool mirror = false;
+    Statistics statistics;
 
     static int interrupt(void* opaque) {
         return static_cast<const State*>(opaque)->stop.stop_requested() ? 1 : 0;
@@ -159,52 +186,163 @@ struct VideoReader::State {
     const AVStream* video() const {
         return videoIndex >= 0 ? format->streams[videoIndex] : nullptr;
     }
-
-    // Positions the demuxer at the key frame at or before a stream time (seconds); a file that
-    // cannot seek is read from where it is.
-    void seek(double streamTime) {
+    // Seconds at which the video stream's times begin.
+    double startTime() const {
         const AVStream* stream = video();
-        avcodec_flush_buffers(decoder.get());
-        const auto ts = static_cast<int64_t>(std::llround(streamTime / av_q2d(stream->time_base)));
-        if (av_seek_frame(format.get(), videoIndex, ts, AVSEEK_FLAG_BACKWARD) < 0)
-            checkStop();
+        return stream->start_time != AV_NOPTS_VALUE
+                   ? static_cast<double>(stream->start_time) * av_q2d(stream->time_base)
+                   : 0.0;
+    }
+    // The MP4/QuickTime demuxer seeks through the sample table: a time always lands on the same
+    // key frame, whatever was read before, so where a seek lands can be learnt in advance.
+    bool seeksBySampleTable() const {
+        return std::strcmp(format->iformat->name, "mov,mp4,m4a,3gp,3g2,mj2") == 0;
     }
 
-    // Decodes forward, offering every frame's time, until no later frame can be nearer or the
-    // stream ends; the best frame is left in `kept`, the first frame's time in `first`.
-    void decode(VideoFrames::Nearest& nearest, std::optional<double>& first) {
+    // Positions the demuxer at the key frame at or before a stream time (seconds); a file that
+    // cannot seek is read from where it is (false).
+    bool seek(double streamTime) {
+        const AVStream* stream = video();
+        avcodec_flush_buffers(decoder.get());
+        ++statistics.seeks;
+        const auto ts = static_cast<int64_t>(std::llround(streamTime / av_q2d(stream->time_base)));
+        if (av_seek_frame(format.get(), videoIndex, ts, AVSEEK_FLAG_BACKWARD) < 0) {
+            checkStop();
+            return false;
+        }
+        return true;
+    }
+
+    // Reads the next video packet into `packet`; false at the end of the stream or a read error.
+    bool readVideoPacket(int limit) {
+        for (int i = 0; i < limit; ++i) {
+            if (av_read_frame(format.get(), packet.get()) < 0) {
+                checkStop();
+                return false;
+            }
+            if (packet->stream_index == videoIndex)
+                return true;
+            av_packet_unref(packet.get());
+        }
+        return false;
+    }
+
+    // Where a seek to a stream time lands: the file position of the first video packet read
+    // after it; -1 when the seek fails or no video packet follows.
+    int64_t landing(double streamTime) {
+        if (!seek(streamTime) || !readVideoPacket(landingPacketLimit))
+            return -1;
+        const int64_t position = packet->pos;
+        av_packet_unref(packet.get());
+        return position;
+    }
+
+    // Ends a search that found a frame: its picture is made at once, so that no decoded frame is
+    // held longer than needed.
+    void take(Sample& sample, double maxSide) const {
+        if (sample.settled)
+            return;
+        sample.settled = true;
+        try {
+            sample.image = picture(sample.best.get(), maxSide);
+        } catch (const std::exception&) {
+            // a frame that cannot be converted stays absent
+        }
+        av_frame_unref(sample.best.get());
+    }
+
+    // One attempt after a seek: decodes forward, offering every frame's time to the searches of
+    // `run`, until none can find a nearer frame or the stream ends; a search that is over with a
+    // frame takes its picture. Each of `waiting` whose own first seek lands on the packet this
+    // one starts from joins the run there: the decoder then gives it exactly the frames its own
+    // seek would have.
+    void decode(std::vector<Sample*>& run, const std::vector<Sample*>& waiting, double maxSide) {
         const double timeBase = av_q2d(video()->time_base);
+        const auto searching = [&]() {
+            return std::any_of(run.begin(), run.end(),
+                               [](const Sample* sample) { return !sample->nearest.done(); });
+        };
         auto receive = [&]() {
-            while (!nearest.done()) {
+            while (searching()) {
                 if (avcodec_receive_frame(decoder.get(), decoded.get()) < 0)
                     return;
+                ++statistics.framesDecoded;
                 const int64_t ts = decoded->best_effort_timestamp;
                 if (ts != AV_NOPTS_VALUE) {
                     const double time = static_cast<double>(ts) * timeBase;
-                    if (!first)
-                        first = time;
-                    if (nearest.offer(time)) {
-                        av_frame_unref(kept.get());
-                        av_frame_move_ref(kept.get(), decoded.get());
+                    for (Sample* sample : run) {
+                        if (sample->nearest.done())
+                            continue;
+                        if (!sample->first)
+                            sample->first = time;
+                        if (sample->nearest.offer(time)) {
+                            av_frame_unref(sample->best.get());
+                            av_frame_ref(sample->best.get(), decoded.get());
+                        }
+                        if (sample->nearest.done() && sample->nearest.found())
+                            take(*sample, maxSide);
                     }
                 }
                 av_frame_unref(decoded.get());
             }
         };
         bool ended = false;
-        while (!nearest.done() && !ended) {
+        bool started = false;
+        while (searching() && !ended) {
             checkStop();
             if (av_read_frame(format.get(), packet.get()) < 0) {
                 checkStop();
                 ended = true;
                 avcodec_send_packet(decoder.get(), nullptr); // drain what the decoder holds
             } else {
-                if (packet->stream_index == videoIndex)
+                if (packet->stream_index == videoIndex) {
+                    if (!started && packet->pos >= 0)
+                        for (Sample* sample : waiting)
+                            if (sample->landing == packet->pos) {
+                                sample->restart();
+                                run.push_back(sample);
+                            }
+                    started = true;
                     avcodec_send_packet(decoder.get(), packet.get());
+                }
                 av_packet_unref(packet.get());
             }
             receive();
         }
+    }
+
+    // The kept frame upright, in display proportions, fitted into maxSide × maxSide.
+    std::optional<RgbaImage> picture(const AVFrame* picture, double maxSide) const {
+        const AVStream* stream = video();
+        const double sampleAspect =
+            picture->sample_aspect_ratio.num > 0 && picture->sample_aspect_ratio.den > 0
+                ? av_q2d(picture->sample_aspect_ratio)
+                : (stream->sample_aspect_ratio.num > 0 ? av_q2d(stream->sample_aspect_ratio) : 1.0);
+        const auto size = VideoFrames::displaySize(picture->width, picture->height, sampleAspect,
+                                                   quarterTurns, maxSide);
+        // Scale in the coded orientation, then turn.
+        const bool swap = quarterTurns % 2 != 0;
+        const int width = swap ? size.height : size.width;
+        const int height = swap ? size.width : size.height;
+        Ffmpeg::Scaler scaler(sws_getContext(
+            picture->width, picture->height, static_cast<AVPixelFormat>(picture->format), width,
+            height, AV_PIX_FMT_RGBA, SWS_AREA | SWS_ACCURATE_RND, nullptr, nullptr, nullptr));
+        if (!scaler)
+            return std::nullopt;
+        const int colorspace = picture->colorspace == AVCOL_SPC_UNSPECIFIED
+                                   ? (picture->height >= 720 ? SWS_CS_ITU709 : SWS_CS_ITU601)
+                                   : picture->colorspace;
+        const int* coefficients = sws_getCoefficients(colorspace);
+        const int fullRange = picture->color_range == AVCOL_RANGE_JPEG ? 1 : 0;
+        sws_setColorspaceDetails(scaler.get(), coefficients, fullRange,
+                                 sws_getCoefficients(SWS_CS_DEFAULT), 1, 0, 1 << 16, 1 << 16);
+        RgbaImage image(width, height);
+        uint8_t* planes[4] = {image.pixels.data(), nullptr, nullptr, nullptr};
+        int strides[4] = {width * 4, 0, 0, 0};
+        if (sws_scale(scaler.get(), picture->data, picture->linesize, 0, picture->height, planes,
+                      strides) <= 0)
+            return std::nullopt;
+        return VideoFrames::orient(image, quarterTurns, mirror);
     }
 };
 
@@ -212,7 +350,7 @@ VideoReader::VideoReader(const std::filesystem::path& file, std::stop_token stop
     : m_state(std::make_unique<State>()) {
     State& s = *m_state;
     s.stop = std::move(stop);
-    if (!s.packet || !s.decoded || !s.kept)
+    if (!s.packet || !s.decoded)
         throw ReadError();
     AVFormatContext* raw = avformat_alloc_context();
     if (!raw)
@@ -300,70 +438,69 @@ bool VideoReader::hasVideo() const {
 }
 
 std::optional<RgbaImage> VideoReader::frame(double seconds, double tolerance, double maxSide) {
+    return std::move(frames(std::span(&seconds, 1), tolerance, maxSide).front());
+}
+
+std::vector<std::optional<RgbaImage>> VideoReader::frames(std::span<const double> seconds,
+                                                          double tolerance, double maxSide) {
     State& s = *m_state;
     s.checkStop();
-    if (!s.decoder || !std::isfinite(seconds) || !std::isfinite(tolerance))
-        return std::nullopt;
-    const AVStream* stream = s.video();
-    const double start = stream->start_time != AV_NOPTS_VALUE
-                             ? static_cast<double>(stream->start_time) * av_q2d(stream->time_base)
-                             : 0.0;
+    std::vector<std::optional<RgbaImage>> out(seconds.size());
+    if (!s.decoder || !std::isfinite(tolerance))
+        return out;
     // Stream times count from the stream's start time; asked times from the clip's start.
-    const double target = start + std::max(seconds, 0.0);
-
-    // Seek to the key frame before the target and decode forward. Some containers (MPEG-TS)
-    // seek only roughly; when the first frame decoded already lies past the window, seek again
-    // further back, and at last from the start.
-    bool found = false;
-    for (double margin : seekMargins) {
-        const double from = std::max(target - margin, start);
-        const bool fromStart = from <= start;
-        s.seek(from);
-        VideoFrames::Nearest nearest(target, tolerance);
-        std::optional<double> first;
-        s.decode(nearest, first);
-        if (nearest.found()) {
-            found = true;
-            break;
-        }
-        // Started early enough (or from the start): there is no frame within the window.
-        if (fromStart || !first || *first <= target - tolerance)
-            break;
+    const double start = s.startTime();
+    std::vector<Sample> samples;
+    samples.reserve(seconds.size());
+    for (std::size_t i = 0; i < seconds.size(); ++i) {
+        if (!std::isfinite(seconds[i]))
+            continue;
+        Sample& sample = samples.emplace_back();
+        if (!sample.best)
+            throw std::bad_alloc();
+        sample.asked = i;
+        sample.target = start + std::max(seconds[i], 0.0);
+        sample.tolerance = tolerance;
     }
-    if (!found)
-        return std::nullopt;
+    std::stable_sort(samples.begin(), samples.end(),
+                     [](const Sample& a, const Sample& b) { return a.target < b.target; });
+    // Learn where each time's seek lands, so that times sharing a key frame share its decoding.
+    if (samples.size() > 1 && s.seeksBySampleTable())
+        for (Sample& sample : samples)
+            sample.landing = s.landing(sample.target);
 
-    const AVFrame* picture = s.kept.get();
-    const double sampleAspect =
-        picture->sample_aspect_ratio.num > 0 && picture->sample_aspect_ratio.den > 0
-            ? av_q2d(picture->sample_aspect_ratio)
-            : (stream->sample_aspect_ratio.num > 0 ? av_q2d(stream->sample_aspect_ratio) : 1.0);
-    const auto size = VideoFrames::displaySize(picture->width, picture->height, sampleAspect,
-                                               s.quarterTurns, maxSide);
-    // Scale in the coded orientation, then turn.
-    const bool swap = s.quarterTurns % 2 != 0;
-    const int width = swap ? size.height : size.width;
-    const int height = swap ? size.width : size.height;
-    Ffmpeg::Scaler scaler(sws_getContext(
-        picture->width, picture->height, static_cast<AVPixelFormat>(picture->format), width, height,
-        AV_PIX_FMT_RGBA, SWS_AREA | SWS_ACCURATE_RND, nullptr, nullptr, nullptr));
-    if (!scaler)
-        return std::nullopt;
-    const int colorspace = picture->colorspace == AVCOL_SPC_UNSPECIFIED
-                               ? (picture->height >= 720 ? SWS_CS_ITU709 : SWS_CS_ITU601)
-                               : picture->colorspace;
-    const int* coefficients = sws_getCoefficients(colorspace);
-    const int fullRange = picture->color_range == AVCOL_RANGE_JPEG ? 1 : 0;
-    sws_setColorspaceDetails(scaler.get(), coefficients, fullRange,
-                             sws_getCoefficients(SWS_CS_DEFAULT), 1, 0, 1 << 16, 1 << 16);
-    RgbaImage image(width, height);
-    uint8_t* planes[4] = {image.pixels.data(), nullptr, nullptr, nullptr};
-    int strides[4] = {width * 4, 0, 0, 0};
-    if (sws_scale(scaler.get(), picture->data, picture->linesize, 0, picture->height, planes,
-                  strides) <= 0)
-        return std::nullopt;
-    av_frame_unref(s.kept.get());
-    return VideoFrames::orient(image, s.quarterTurns, s.mirror);
+    // Each time in turn: seek to the key frame before it and decode forward. Some containers
+    // (MPEG-TS) seek only roughly; when the first frame decoded already lies past the window,
+    // seek again further back, and at last from the start.
+    for (Sample& sample : samples) {
+        while (!sample.settled) {
+            const double from = std::max(sample.target - seekMargins[sample.attempts], start);
+            s.seek(from);
+            sample.restart();
+            std::vector<Sample*> run{&sample};
+            std::vector<Sample*> waiting;
+            for (Sample& other : samples)
+                if (&other != &sample && !other.settled && other.attempts == 0)
+                    waiting.push_back(&other);
+            s.decode(run, waiting, maxSide);
+            for (Sample* done : run) {
+                const double began = std::max(done->target - seekMargins[done->attempts], start);
+                ++done->attempts;
+                if (done->nearest.found())
+                    s.take(*done, maxSide); // at the end of the stream
+                else if (began <= start || !done->first ||
+                         *done->first <= done->target - done->tolerance)
+                    done->settled = true; // started early enough: no frame within the window
+            }
+        }
+    }
+    for (Sample& sample : samples)
+        out[sample.asked] = std::move(sample.image);
+    return out;
+}
+
+const VideoReader::Statistics& VideoReader::statistics() const {
+    return m_state->statistics;
 }
 
 } // namespace quorrel

@@ -9,7 +9,9 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <span>
 #include <stop_token>
+#include <vector>
 
 namespace quorrel {
 
@@ -42,6 +44,20 @@ public:
     // more than `tolerance` away, fitted into maxSide × maxSide pixels; absent when the file has
     // no video or no frame lies within the tolerance. Throws Cancelled after a stop request.
     std::optional<RgbaImage> frame(double seconds, double tolerance, double maxSide);
+
+    // The frames frame() gives for each of `seconds`, in the order asked, decoded with fewer
+    // frames: the times are taken in ascending order, and times whose seek would land on the same
+    // key frame share one forward pass from it instead of decoding it again for each. A frame
+    // that cannot be extracted or converted is absent. Throws Cancelled after a stop request.
+    std::vector<std::optional<RgbaImage>> frames(std::span<const double> seconds, double tolerance,
+                                                 double maxSide);
+
+    // What the reader has done since it was opened.
+    struct Statistics {
+        std::size_t framesDecoded = 0;
+        std::size_t seeks = 0;
+    };
+    const Statistics& statistics() const;
 
 private:
     struct State;
