@@ -3,9 +3,15 @@
 // their speech share (SpeechTranscriber::detect); beside it, the same three frames extracted by
 // the ffmpeg command (one process per frame, input seeking, scaled to 512 pixels).
 //
-// The clip is made once by tests/fixtures/video/make-clip.sh hd (testsrc2 with a tone) in a
-// temporary folder. Peak memory is the process's maximum resident set size (getrusage) after each
-// benchmark, next to the size before the first one.
+// The three frames alone and the analysis of frames, faces and text are also timed both ways the
+// reader can take them, side by side: one seek and decode per frame, and frames sharing a key
+// frame in one pass. That is done for the minute of 1080p (a key frame every 2 s) and for 5 s of
+// 720p with a single key frame, like the clips of the sort corpus; the counters give the frames
+// decoded and the seeks per video.
+//
+// The clips are made once by tests/fixtures/video/make-clip.sh hd and short (testsrc2 with a
+// tone) in a temporary folder. Peak memory is the process's maximum resident set size (getrusage)
+// after each benchmark, next to the size before the first one.
 #include "analysis/AudioSamples.h"
 #include "analysis/SpeechTranscriber.h"
 #include "analysis/VideoAnalyzer.h"
@@ -14,10 +20,16 @@
 
 #include <sys/resource.h>
 
+#include <algorithm>
+#include <array>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
+#include <map>
+#include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -30,24 +42,90 @@ double maxResidentMiB() {
     return static_cast<double>(usage.ru_maxrss) / 1024.0;
 }
 
-const fs::path& clip() {
+const fs::path& folder() {
     static const fs::path path = [] {
         char pattern[] = "/tmp/quorrel-bench-video-XXXXXX";
         if (!mkdtemp(pattern))
             std::abort();
-        const fs::path file = fs::path(pattern) / "hd.mp4";
-        const fs::path script = fs::path(__FILE__).parent_path().parent_path() / "tests" /
-                                "fixtures" / "video" / "make-clip.sh";
-        const std::string command = "sh '" + script.string() + "' hd '" + file.string() + "'";
-        if (std::system(command.c_str()) != 0) {
-            std::cerr << "could not make the clip with the ffmpeg command\n";
-            std::abort();
-        }
-        std::cerr << "clip: " << file << " (" << fs::file_size(file) / 1024 << " KiB); resident "
-                  << maxResidentMiB() << " MiB before the benchmarks\n";
-        return file;
+        return fs::path(pattern);
     }();
     return path;
+}
+
+// The clip of a kind of make-clip.sh, made on first use.
+const fs::path& clip(const std::string& kind = "hd") {
+    static std::map<std::string, fs::path> made;
+    if (const auto it = made.find(kind); it != made.end())
+        return it->second;
+    const fs::path file = folder() / (kind + ".mp4");
+    const fs::path script = fs::path(__FILE__).parent_path().parent_path() / "tests" / "fixtures" /
+                            "video" / "make-clip.sh";
+    const std::string command = "sh '" + script.string() + "' " + kind + " '" + file.string() + "'";
+    if (std::system(command.c_str()) != 0) {
+        std::cerr << "could not make the clip with the ffmpeg command\n";
+        std::abort();
+    }
+    std::cerr << "clip: " << file << " (" << fs::file_size(file) / 1024 << " KiB); resident "
+              << maxResidentMiB() << " MiB before the benchmarks\n";
+    return made.emplace(kind, file).first->second;
+}
+
+// The file's asset taking the frames with one seek and decode each (the asset's default).
+class OneSeekPerFrame final : public VideoAnalyzer::FileAsset {
+public:
+    using FileAsset::FileAsset;
+    std::vector<std::optional<RgbaImage>> frames(const std::vector<double>& seconds,
+                                                 double tolerance, double maxSide) override {
+        return Asset::frames(seconds, tolerance, maxSide);
+    }
+};
+
+std::unique_ptr<VideoAnalyzer::FileAsset> asset(const fs::path& file, bool together) {
+    if (together)
+        return std::make_unique<VideoAnalyzer::FileAsset>(file);
+    return std::make_unique<OneSeekPerFrame>(file);
+}
+
+const std::array<const char*, 2> kinds = {"hd", "short"};
+
+void countPerVideo(benchmark::State& state, const VideoReader::Statistics& total) {
+    const auto videos = static_cast<double>(state.iterations());
+    state.counters["framesDecoded"] = static_cast<double>(total.framesDecoded) / videos;
+    state.counters["seeks"] = static_cast<double>(total.seeks) / videos;
+}
+
+// The three frames at 512 pixels, as the analyser asks for them; range(0) the clip, range(1)
+// whether together.
+void threeFrames(benchmark::State& state) {
+    const auto& file = clip(kinds[static_cast<std::size_t>(state.range(0))]);
+    VideoReader::Statistics total;
+    for (auto _ : state) {
+        const auto video = asset(file, state.range(1) != 0);
+        const double duration = video->duration();
+        const double tolerance = std::max(0.02 * duration, 0.5);
+        std::vector<double> times;
+        for (double point : VideoAnalyzer::samplePoints)
+            times.push_back(point * duration);
+        benchmark::DoNotOptimize(video->frames(times, tolerance, 512));
+        total.framesDecoded += video->reader().statistics().framesDecoded;
+        total.seeks += video->reader().statistics().seeks;
+    }
+    countPerVideo(state, total);
+}
+
+// Frames, faces and on-screen text (VideoAnalyzer::analyze over the asset).
+void framesFacesTextBothWays(benchmark::State& state) {
+    const auto& file = clip(kinds[static_cast<std::size_t>(state.range(0))]);
+    VideoReader::Statistics total;
+    for (auto _ : state) {
+        const auto video = asset(file, state.range(1) != 0);
+        benchmark::DoNotOptimize(
+            VideoAnalyzer::analyze(*video, 512, VideoAnalyzer::builtInVision()));
+        total.framesDecoded += video->reader().statistics().framesDecoded;
+        total.seeks += video->reader().statistics().seeks;
+    }
+    countPerVideo(state, total);
+    state.counters["maxRSS_MiB"] = maxResidentMiB();
 }
 
 void whole(benchmark::State& state) {
@@ -105,6 +183,18 @@ BENCHMARK(framesFacesText)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(soundAndSpeech)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(classifierOnly)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(ffmpegCommandFrames)->Unit(benchmark::kMillisecond)->Iterations(5);
+// Arguments: clip (0 the minute of 1080p, 1 the 5 s of 720p), then 0 one seek per frame, 1
+// together.
+BENCHMARK(threeFrames)
+    ->ArgsProduct({{0, 1}, {0, 1}})
+    ->ArgNames({"clip", "together"})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(20);
+BENCHMARK(framesFacesTextBothWays)
+    ->ArgsProduct({{0, 1}, {0, 1}})
+    ->ArgNames({"clip", "together"})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(10);
 
 } // namespace
 
