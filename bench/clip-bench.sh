@@ -36,23 +36,27 @@ cmake --build "$build" --target bench_clip -j 6 >"$work/build.log" 2>&1 || {
     exit 1
 }
 
-# Two rounds, alternating, so that other work on the machine falls on both sides alike.
+# Two rounds, alternating, so that other work on the machine falls on both sides alike. Both sides
+# run at the utility priority (nice 10) that the runtime's pool threads take, or a busy machine
+# would starve ours alone.
+nice=(nice -n 10)
 for round in 1 2; do
     echo "== round $round: ours (OpenBLAS $(dpkg-query -W -f='${Version}' libopenblas0-pthread 2>/dev/null || echo '?'))"
-    CLIP_BENCH_PACKAGE="$work/vitb32.mlpackage" CLIP_BENCH_THREADS=$threads "$build/bench/bench_clip" \
-        --benchmark_counters_tabular=true
+    CLIP_BENCH_PACKAGE="$work/vitb32.mlpackage" CLIP_BENCH_THREADS=$threads CLIP_BENCH_CALLERS= \
+        "${nice[@]}" "$build/bench/bench_clip" --benchmark_counters_tabular=true
     echo "== round $round: ONNX Runtime (onnxruntime-node $(cd "$work/node" && node -p "require('onnxruntime-node/package.json').version"))"
-    NODE_PATH="$work/node/node_modules" node "$root/bench/clip-ort.js" "$work" "$threads"
+    NODE_PATH="$work/node/node_modules" "${nice[@]}" node "$root/bench/clip-ort.js" "$work" "$threads"
     if [ -n "${CLIP_BENCH_CALLERS:-}" ]; then
         echo "== round $round: ours, $CLIP_BENCH_CALLERS callers"
         CLIP_BENCH_PACKAGE="$work/vitb32.mlpackage" CLIP_BENCH_THREADS=$(nproc) \
-            CLIP_BENCH_CALLERS=$CLIP_BENCH_CALLERS "$build/bench/bench_clip" \
+            CLIP_BENCH_CALLERS=$CLIP_BENCH_CALLERS "${nice[@]}" "$build/bench/bench_clip" \
             --benchmark_filter=callers --benchmark_counters_tabular=true
         echo "== round $round: ONNX Runtime, $CLIP_BENCH_CALLERS callers"
         seconds=10
         start=$(( $(date +%s%3N) + 20000 )) # every process has loaded its session by then
         for _ in $(seq "$CLIP_BENCH_CALLERS"); do
-            NODE_PATH="$work/node/node_modules" node "$root/bench/clip-ort.js" "$work" 1 "$start" "$seconds" &
+            NODE_PATH="$work/node/node_modules" "${nice[@]}" node "$root/bench/clip-ort.js" "$work" 1 \
+                "$start" "$seconds" &
         done | awk -v s=$seconds '{ n += $2 } END { printf "ort: %d callers, %.1f images/s\n", NR, n / s }'
     fi
 done

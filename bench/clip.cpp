@@ -3,7 +3,8 @@
 // the checkpoint and sets:
 //   CLIP_BENCH_PACKAGE  the checkpoint package (config.json + model.safetensors)
 //   CLIP_BENCH_THREADS  the runtime's thread count (default: the runtime's own choice)
-//   CLIP_BENCH_CALLERS  when set, also the image encoder called from that many threads at once
+//   CLIP_BENCH_CALLERS  when set and not empty, also the image encoder called from that many
+//   threads at once
 //                       (as many analyses do), in images per second for them all
 // Reports each encoder's time, its achieved GFLOP/s and, at the end, the peak resident memory.
 // clip/product/... sets the runtime's packed weight product beside OpenBLAS's sgemm on the
@@ -173,7 +174,7 @@ int main(int argc, char** argv) {
         ->Repetitions(5)
         ->ReportAggregatesOnly(true)
         ->ComputeStatistics("min", fastest);
-    if (const char* callers = std::getenv("CLIP_BENCH_CALLERS")) {
+    if (const char* callers = std::getenv("CLIP_BENCH_CALLERS"); callers && *callers) {
         benchmark::RegisterBenchmark("clip/image_encoder_callers", imageEncoderCallers)
             ->Unit(benchmark::kMillisecond)
             ->UseRealTime()

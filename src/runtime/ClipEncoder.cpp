@@ -56,8 +56,8 @@ void activate(ClipTowerConfig::Activation activation, float* values, std::size_t
     }
 }
 
-// C += A * B with a packed weight matrix B: its panels shared out over the threads, a few per
-// thread so that a thread slowed down by the machine's other work holds up little. With
+// C += A * B with a packed weight matrix B: its panels shared out over the threads in one run of
+// whole panels each (more, smaller runs measured no faster on a busy machine). With
 // `activation`, each slice applies it to its own results while they are still in cache.
 void weightGemm(int m, const float* a, int lda, const PackedMatrix& b, float* c, int ldc,
                 const ClipTowerConfig::Activation* activation = nullptr) {
