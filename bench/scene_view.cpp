@@ -154,6 +154,7 @@ Item {
         delegate: CardView {
             required property int index
             readonly property var frameCard: bench.frame, bench.card(index)
+            visible: frameCard.placed === true
             x: frameCard.x; y: frameCard.y; width: frameCard.width; height: frameCard.height
             category: frameCard.key; title: frameCard.title; count: frameCard.count
             glow: frameCard.glow; wobble: frameCard.wobble; flash: frameCard.flash

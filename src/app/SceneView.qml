@@ -137,6 +137,8 @@ Item {
                 required property int index
                 readonly property var frameCard: scene.frame, scene.card(index)
                 objectName: "card:" + frameCard.key
+                // A card the layout has no place for yet is not drawn (nor its shadows).
+                visible: frameCard.placed === true
                 x: frameCard.x
                 y: frameCard.y
                 width: frameCard.width

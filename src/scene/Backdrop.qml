@@ -8,8 +8,10 @@ Item {
 
     property bool targeted: false
 
+    // Drawn one to one on the window's pixels: sampled without filtering.
     SceneBackdrop {
         anchors.fill: parent
+        smooth: false
     }
     SceneBackdrop {
         anchors.fill: parent

@@ -1,6 +1,7 @@
 // The soft shadow behind a rounded panel: the pre-blurred nine-slice picture of SceneShadows
-// stretched over its parent plus the room the blur spreads, moved down by `offsetY`. A shadow
-// that is not `shown` loads no picture.
+// stretched over its parent plus the room the blur spreads, moved down by `offsetY`. Where the
+// panel is too short for the nine slices, the picture is made for the panel's own length in
+// that direction and shown unstretched there. A shadow that is not `shown` loads no picture.
 import QtQuick
 import Quorrel.Scene
 
@@ -14,11 +15,19 @@ BorderImage {
 
     readonly property real spread: SceneShadows.spread(blur)
     readonly property int slice: Math.round(SceneShadows.border(cornerRadius, blur))
+    readonly property real fitWidth: SceneShadows.fitSide(parent.width, cornerRadius, blur)
+    readonly property real fitHeight: SceneShadows.fitSide(parent.height, cornerRadius, blur)
 
     x: -spread
     y: -spread + offsetY
     width: parent.width + 2 * spread
     height: parent.height + 2 * spread
-    border { left: slice; right: slice; top: slice; bottom: slice }
-    source: shown ? SceneShadows.source(cornerRadius, blur, shadowColor) : ""
+    border.left: fitWidth > 0 ? 0 : slice
+    border.right: fitWidth > 0 ? 0 : slice
+    border.top: fitHeight > 0 ? 0 : slice
+    border.bottom: fitHeight > 0 ? 0 : slice
+    source: !shown || parent.width <= 0 || parent.height <= 0 ? ""
+            : fitWidth > 0 || fitHeight > 0
+              ? SceneShadows.fitted(fitWidth, fitHeight, cornerRadius, blur, shadowColor)
+              : SceneShadows.source(cornerRadius, blur, shadowColor)
 }

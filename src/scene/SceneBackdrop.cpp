@@ -21,12 +21,16 @@ void glow(QPainter* painter, const QRectF& rect, QPointF center, double radius, 
 
 } // namespace
 
-SceneBackdrop::SceneBackdrop(QQuickItem* parent) : QQuickPaintedItem(parent) {}
+SceneBackdrop::SceneBackdrop(QQuickItem* parent) : QQuickPaintedItem(parent) {
+    // The background covers every pixel: drawn without blending, under everything.
+    setOpaquePainting(true);
+}
 
 void SceneBackdrop::setTargetGlow(bool on) {
     if (m_targetGlow == on)
         return;
     m_targetGlow = on;
+    setOpaquePainting(!on);
     update();
     emit targetGlowChanged();
 }

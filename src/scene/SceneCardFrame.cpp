@@ -26,6 +26,7 @@ QVariantMap of(const SceneEngine& engine, const SceneLayout& layout, int index, 
     map["title"] = title(card);
     auto rect = layout.cards.find(card);
     const bool placed = rect != layout.cards.end();
+    map["placed"] = placed;
     map["x"] = placed ? rect->second.x : 0.0;
     map["y"] = placed ? rect->second.y : 0.0;
     map["width"] = placed ? rect->second.width : 0.0;

@@ -8,8 +8,9 @@
 
 namespace quorrel {
 
-// What a category card draws in one frame, as a map for QML: "key", "title", "x", "y",
-// "width", "height", "count", the beat levels "glow", "wobble", "flash", the "+n" bubble
+// What a category card draws in one frame, as a map for QML: "key", "title", "placed" (the
+// layout has a place for it; a card without one is not drawn), "x", "y", "width", "height",
+// "count", the beat levels "glow", "wobble", "flash", the "+n" bubble
 // "plusN" (0: none) and "plusT", "doneAge" (-1 while the card is not complete) and "doneScale".
 namespace SceneCardFrame {
 

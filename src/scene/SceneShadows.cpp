@@ -5,6 +5,7 @@
 #include <QQmlEngine>
 #include <QQuickImageProvider>
 
+#include <algorithm>
 #include <cmath>
 
 namespace quorrel {
@@ -19,7 +20,8 @@ double padFor(double blur) {
 
 // The picture: a rounded rectangle whose straight sides are long enough for the blur to be
 // flat across the middle slice, blurred, on a transparent pad. Ids read
-// "radius/blur/aarrggbb", or "fit/width/height/radius/blur/aarrggbb" for a shape of that size.
+// "radius/blur/aarrggbb", or "fit/width/height/radius/blur/aarrggbb" for a shape of that size
+// (a side of 0 keeps the nine-slice length in that direction).
 class ShadowProvider : public QQuickImageProvider {
 public:
     ShadowProvider() : QQuickImageProvider(QQuickImageProvider::Image) {}
@@ -37,10 +39,11 @@ public:
         const double blur = parts[1].toDouble();
         const QColor color = QColor::fromString(QLatin1Char('#') + parts[2]);
         const double pad = padFor(blur);
-        if (shapeSize.isEmpty()) {
-            const double side = 2 * radius + 6 * blur + 4;
-            shapeSize = QSizeF(side, side);
-        }
+        const double side = 2 * radius + 6 * blur + 4;
+        if (shapeSize.width() <= 0)
+            shapeSize.setWidth(side);
+        if (shapeSize.height() <= 0)
+            shapeSize.setHeight(side);
         QPainterPath shape;
         shape.addRoundedRect(QRectF(QPointF(pad, pad), shapeSize), radius, radius);
         QImage image = Capsule::blurredShape(
@@ -78,6 +81,10 @@ QUrl SceneShadows::fitted(double width, double height, double cornerRadius, doub
                     .arg(cornerRadius)
                     .arg(blur)
                     .arg(color.name(QColor::HexArgb).mid(1)));
+}
+
+double SceneShadows::fitSide(double side, double cornerRadius, double blur) const {
+    return side < 2 * (cornerRadius + 3 * blur) ? std::max(side, 0.0) : 0;
 }
 
 double SceneShadows::border(double cornerRadius, double blur) const {

@@ -28,9 +28,14 @@ public:
     Q_INVOKABLE double border(double cornerRadius, double blur) const;
     Q_INVOKABLE double spread(double blur) const;
     // The shadow of one rounded rectangle of a fixed size, too small for nine slices: shown
-    // unstretched, `spread(blur)` larger than the shape on every side.
+    // unstretched, `spread(blur)` larger than the shape on every side. A side of 0 keeps the
+    // nine-slice length in that direction, for a panel short in only one.
     Q_INVOKABLE QUrl fitted(double width, double height, double cornerRadius, double blur,
                             const QColor& color) const;
+    // A panel side too short for the nine-slice borders (where they would overlap and double
+    // the shadow in a hard-edged band): the side itself, to fit the picture to; 0 when nine
+    // slices fit.
+    Q_INVOKABLE double fitSide(double side, double cornerRadius, double blur) const;
 };
 
 } // namespace quorrel

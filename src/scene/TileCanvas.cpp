@@ -38,6 +38,23 @@ QColor withAlpha(QColor colour, double alpha) {
     return colour;
 }
 
+// `image` at `opacity`: a tile's shadow carries its opacity in its texture, so that the
+// shadows and pictures of all tiles share one opacity and draw in few batches.
+QImage faded(const QImage& image, double opacity) {
+    QImage result = blank(image.width());
+    QPainter p(&result);
+    p.setOpacity(opacity);
+    p.drawImage(0, 0, image);
+    p.end();
+    return result;
+}
+
+// Every small texture of the canvas goes into the scene graph's shared atlas where it fits:
+// nodes that draw from one texture can be drawn together.
+QSGTexture* texture(QQuickWindow* window, const QImage& image) {
+    return window->createTextureFromImage(image, QQuickWindow::TextureCanUseAtlas);
+}
+
 // One image node under an opacity node: the unit every mark and picture is drawn with. The
 // software renderer cannot draw an image node without a texture, even an unseen one, so each
 // sprite has one before it joins the tree.
@@ -122,6 +139,7 @@ QImage sheenImage(int step) {
 // The root of the canvas's nodes, with its pools and its textures. Lives on the render thread.
 struct TileCanvas::Nodes : QSGNode {
     std::array<QSGTexture*, 7> marks{};
+    std::array<QSGTexture*, 2> tileShadows{}; // resting, lifted
     std::array<QSGTexture*, 8> confettiColours{};
     std::array<QSGTexture*, sheenFrames> sheens{};
     std::unordered_map<const TileImage*, std::pair<TileImageRef, QSGTexture*>> pictures;
@@ -135,8 +153,9 @@ struct TileCanvas::Nodes : QSGNode {
     std::vector<TileNodes> tiles;
     std::vector<Sprite> dots;
     std::vector<Sprite> rings;
-    std::vector<Turned> sparkles;
+    std::vector<Turned> ticks; // a departing tile's sparkle, among the tiles
     Sprite sheen;
+    std::vector<Turned> bursts; // the sparkles of the emptied blob, over everything
     std::vector<Turned> confetti;
 
     Nodes(QQuickWindow* window) {
@@ -144,7 +163,9 @@ struct TileCanvas::Nodes : QSGNode {
         appendChildNode(middle);
         appendChildNode(front);
         for (int i = 0; i < 7; ++i)
-            marks[i] = window->createTextureFromImage(markImage(static_cast<Mark>(i)));
+            marks[i] = texture(window, markImage(static_cast<Mark>(i)));
+        const QImage shadow = markImage(Mark::shadow);
+        tileShadows = {texture(window, faded(shadow, 0.12)), texture(window, faded(shadow, 0.28))};
         for (int i = 0; i < 8; ++i) {
             QImage image(8 * markScale, 4 * markScale, QImage::Format_ARGB32_Premultiplied);
             image.fill(Qt::transparent);
@@ -155,7 +176,7 @@ struct TileCanvas::Nodes : QSGNode {
             p.drawRoundedRect(QRectF(0, 0, image.width(), image.height()), 2 * markScale,
                               2 * markScale);
             p.end();
-            confettiColours[i] = window->createTextureFromImage(image);
+            confettiColours[i] = texture(window, image);
         }
         for (int i = 0; i < sheenFrames; ++i)
             sheens[i] = window->createTextureFromImage(sheenImage(i));
@@ -166,6 +187,8 @@ struct TileCanvas::Nodes : QSGNode {
     }
     ~Nodes() override {
         for (auto* texture : marks)
+            delete texture;
+        for (auto* texture : tileShadows)
             delete texture;
         for (auto* texture : confettiColours)
             delete texture;
@@ -181,10 +204,10 @@ struct TileCanvas::Nodes : QSGNode {
         auto it = pictures.find(image.get());
         if (it != pictures.end())
             return it->second.second;
-        QSGTexture* texture = window->createTextureFromImage(image->image);
-        texture->setFiltering(QSGTexture::Linear);
-        pictures.emplace(image.get(), std::make_pair(image, texture));
-        return texture;
+        QSGTexture* made = texture(window, image->image);
+        made->setFiltering(QSGTexture::Linear);
+        pictures.emplace(image.get(), std::make_pair(image, made));
+        return made;
     }
     void dropPictures() {
         for (auto& tile : tiles)
@@ -314,7 +337,7 @@ QSGNode* TileCanvas::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
         nodes->glows[i].hide();
 
     // Tiles in order; each one's trail, shadow, picture, ring and sparkle.
-    std::size_t dot = 0, ring = 0, sparkle = 0;
+    std::size_t dot = 0, ring = 0, tick = 0;
     const auto& tiles = engine.tiles();
     while (nodes->tiles.size() < frame.tiles.size()) {
         TileNodes t;
@@ -351,9 +374,8 @@ QSGNode* TileCanvas::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
         } else {
             t.opacity->setOpacity(pose.alpha);
             const double s = pose.size;
-            t.shadow.show(marks[static_cast<int>(Mark::shadow)],
-                          QRectF(-s / 2, -s / 2 + (pose.lifted ? 0.22 : 0.08) * s, s, s),
-                          pose.lifted ? 0.28 : 0.12);
+            t.shadow.show(nodes->tileShadows[pose.lifted ? 1 : 0],
+                          QRectF(-s / 2, -s / 2 + (pose.lifted ? 0.22 : 0.08) * s, s, s), 1);
             t.picture.show(picture, QRectF(-s / 2, -s / 2, s, s), 1);
         }
         if (pose.ring) {
@@ -363,7 +385,7 @@ QSGNode* TileCanvas::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
                       QRectF(r.p.x - r.size / 2, r.p.y - r.size / 2, r.size, r.size), r.alpha);
         }
         if (pose.tick > 0) {
-            Turned& mark = take(nodes->sparkles, sparkle++, w, nodes->middle,
+            Turned& mark = take(nodes->ticks, tick++, w, nodes->middle,
                                 marks[static_cast<int>(Mark::sparkle)]);
             QMatrix4x4 at;
             at.translate(pose.p.x + 0.42 * pose.size, pose.p.y - 0.42 * pose.size);
@@ -378,6 +400,8 @@ QSGNode* TileCanvas::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
         nodes->dots[dot].hide();
     for (; ring < nodes->rings.size(); ++ring)
         nodes->rings[ring].hide();
+    for (; tick < nodes->ticks.size(); ++tick)
+        nodes->ticks[tick].sprite.hide();
 
     // The sheen over the blob at the first launch, masked by the blob's circle.
     if (frame.sheen) {
@@ -392,18 +416,20 @@ QSGNode* TileCanvas::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
     } else {
         nodes->sheen.hide();
     }
-    for (const auto& spark : frame.burst) {
-        Turned& mark = take(nodes->sparkles, sparkle++, w, nodes->front,
-                            marks[static_cast<int>(Mark::sparkle)]);
+    std::size_t spark = 0;
+    for (; spark < frame.burst.size(); ++spark) {
+        const auto& sp = frame.burst[spark];
+        Turned& mark =
+            take(nodes->bursts, spark, w, nodes->front, marks[static_cast<int>(Mark::sparkle)]);
         QMatrix4x4 at;
-        at.translate(spark.p.x, spark.p.y);
-        at.scale(static_cast<float>(spark.scale));
+        at.translate(sp.p.x, sp.p.y);
+        at.scale(static_cast<float>(sp.scale));
         mark.transform->setMatrix(at);
         mark.sprite.show(marks[static_cast<int>(Mark::sparkle)], QRectF(-6, -6, 12, 12),
-                         spark.opacity);
+                         sp.opacity);
     }
-    for (; sparkle < nodes->sparkles.size(); ++sparkle)
-        nodes->sparkles[sparkle].sprite.hide();
+    for (; spark < nodes->bursts.size(); ++spark)
+        nodes->bursts[spark].sprite.hide();
 
     std::size_t piece = 0;
     for (; piece < frame.confetti.size(); ++piece) {
