@@ -183,12 +183,13 @@ Item {
                 rotation: (index - 1) * 14
 
                 Image {
-                    readonly property real spread: SceneShadows.spread(4)
+                    readonly property color shadowColor: Qt.rgba(KitPalette.shadow.r, KitPalette.shadow.g, KitPalette.shadow.b, 0.2)
+                    readonly property real spread: SceneShadows.spread(0.17 * parent.width, 4, shadowColor)
                     x: -spread
                     y: -spread + 2
                     width: parent.width + 2 * spread
                     height: parent.height + 2 * spread
-                    source: parent.visible ? SceneShadows.fitted(parent.width, parent.height, 0.17 * parent.width, 4, Qt.rgba(KitPalette.shadow.r, KitPalette.shadow.g, KitPalette.shadow.b, 0.2)) : ""
+                    source: parent.visible ? SceneShadows.fitted(parent.width, parent.height, 0.17 * parent.width, 4, shadowColor) : ""
                 }
                 TileImageItem {
                     anchors.fill: parent

@@ -13,8 +13,8 @@ BorderImage {
     property color shadowColor: "transparent"
     property bool shown: true
 
-    readonly property real spread: SceneShadows.spread(blur)
-    readonly property int slice: Math.round(SceneShadows.border(cornerRadius, blur))
+    readonly property real spread: SceneShadows.spread(cornerRadius, blur, shadowColor)
+    readonly property int slice: Math.round(SceneShadows.border(cornerRadius, blur, shadowColor))
     readonly property real fitWidth: SceneShadows.fitSide(parent.width, cornerRadius, blur)
     readonly property real fitHeight: SceneShadows.fitSide(parent.height, cornerRadius, blur)
 

@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
+#include <mutex>
 
 namespace quorrel {
 
@@ -18,17 +20,64 @@ double padFor(double blur) {
     return std::ceil(3 * blur) + 1;
 }
 
-// The picture: a rounded rectangle whose straight sides are long enough for the blur to be
-// flat across the middle slice, blurred, on a transparent pad. Ids read
-// "radius/blur/aarrggbb", or "fit/width/height/radius/blur/aarrggbb" for a shape of that size
-// (a side of 0 keeps the nine-slice length in that direction).
+QString colorName(const QColor& color) {
+    return color.name(QColor::HexArgb).mid(1);
+}
+
+// The picture: a rounded rectangle of `shapeSize` blurred on a transparent pad; a side of 0
+// takes the nine-slice length, long enough for the blur to be flat across the middle slice.
+QImage picture(double radius, double blur, const QColor& color, QSizeF shapeSize) {
+    const double pad = padFor(blur);
+    const double side = 2 * radius + 6 * blur + 4;
+    if (shapeSize.width() <= 0)
+        shapeSize.setWidth(side);
+    if (shapeSize.height() <= 0)
+        shapeSize.setHeight(side);
+    QPainterPath shape;
+    shape.addRoundedRect(QRectF(QPointF(pad, pad), shapeSize), radius, radius);
+    return Capsule::blurredShape(
+        shape, QSizeF(shapeSize.width() + 2 * pad, shapeSize.height() + 2 * pad), blur, color, 1.0);
+}
+
+// How many rows and columns along the edges of the nine-slice picture hold no colour at all.
+// They are cut from every picture of that radius, blur and colour (a smaller shape's shadow
+// reaches no further), so that drawing a shadow spends nothing on pixels it leaves unchanged.
+// Any thread.
+int clearMargin(double radius, double blur, const QColor& color) {
+    static std::mutex mutex;
+    static std::map<QString, int> known;
+    const QString key = QStringLiteral("%1/%2/%3").arg(radius).arg(blur).arg(colorName(color));
+    const std::lock_guard lock(mutex);
+    if (auto it = known.find(key); it != known.end())
+        return it->second;
+    const QImage image =
+        picture(radius, blur, QColor::fromString(QLatin1Char('#') + colorName(color)), {});
+    const auto clear = [&](int at) {
+        for (int i = 0; i < image.width(); ++i)
+            if (qAlpha(image.pixel(i, at)) != 0)
+                return false;
+        for (int i = 0; i < image.height(); ++i)
+            if (qAlpha(image.pixel(at, i)) != 0)
+                return false;
+        return true;
+    };
+    int margin = 0;
+    while (2 * (margin + 1) < std::min(image.width(), image.height()) && clear(margin))
+        ++margin;
+    known.emplace(key, margin);
+    return margin;
+}
+
+// Ids read "radius/blur/aarrggbb", or "fit/width/height/radius/blur/aarrggbb" for a shape of
+// that size (a side of 0 keeps the nine-slice length in that direction). Every picture comes
+// without its clear margin.
 class ShadowProvider : public QQuickImageProvider {
 public:
     ShadowProvider() : QQuickImageProvider(QQuickImageProvider::Image) {}
 
     QImage requestImage(const QString& id, QSize* size, const QSize&) override {
         QStringList parts = id.split(QLatin1Char('/'));
-        QSizeF shapeSize;
+        QSizeF shapeSize(0, 0);
         if (parts.size() == 6 && parts[0] == QLatin1String("fit")) {
             shapeSize = QSizeF(parts[1].toDouble(), parts[2].toDouble());
             parts = parts.mid(3);
@@ -38,17 +87,9 @@ public:
         const double radius = parts[0].toDouble();
         const double blur = parts[1].toDouble();
         const QColor color = QColor::fromString(QLatin1Char('#') + parts[2]);
-        const double pad = padFor(blur);
-        const double side = 2 * radius + 6 * blur + 4;
-        if (shapeSize.width() <= 0)
-            shapeSize.setWidth(side);
-        if (shapeSize.height() <= 0)
-            shapeSize.setHeight(side);
-        QPainterPath shape;
-        shape.addRoundedRect(QRectF(QPointF(pad, pad), shapeSize), radius, radius);
-        QImage image = Capsule::blurredShape(
-            shape, QSizeF(shapeSize.width() + 2 * pad, shapeSize.height() + 2 * pad), blur, color,
-            1.0);
+        QImage image = picture(radius, blur, color, shapeSize);
+        const int margin = clearMargin(radius, blur, color);
+        image = image.copy(margin, margin, image.width() - 2 * margin, image.height() - 2 * margin);
         if (size)
             *size = image.size();
         return image;
@@ -68,7 +109,7 @@ QUrl SceneShadows::source(double cornerRadius, double blur, const QColor& color)
                     .arg(QString::fromLatin1(providerName))
                     .arg(cornerRadius)
                     .arg(blur)
-                    .arg(color.name(QColor::HexArgb).mid(1)));
+                    .arg(colorName(color)));
 }
 
 QUrl SceneShadows::fitted(double width, double height, double cornerRadius, double blur,
@@ -80,19 +121,19 @@ QUrl SceneShadows::fitted(double width, double height, double cornerRadius, doub
                     .arg(height)
                     .arg(cornerRadius)
                     .arg(blur)
-                    .arg(color.name(QColor::HexArgb).mid(1)));
+                    .arg(colorName(color)));
 }
 
 double SceneShadows::fitSide(double side, double cornerRadius, double blur) const {
     return side < 2 * (cornerRadius + 3 * blur) ? std::max(side, 0.0) : 0;
 }
 
-double SceneShadows::border(double cornerRadius, double blur) const {
-    return padFor(blur) + cornerRadius + 3 * blur;
+double SceneShadows::border(double cornerRadius, double blur, const QColor& color) const {
+    return padFor(blur) + cornerRadius + 3 * blur - clearMargin(cornerRadius, blur, color);
 }
 
-double SceneShadows::spread(double blur) const {
-    return padFor(blur);
+double SceneShadows::spread(double cornerRadius, double blur, const QColor& color) const {
+    return padFor(blur) - clearMargin(cornerRadius, blur, color);
 }
 
 } // namespace quorrel

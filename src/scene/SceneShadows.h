@@ -23,12 +23,13 @@ public:
     static void registerWith(QQmlEngine* qml);
 
     // The picture's address, and its nine-slice border (the same on every side) and the room
-    // the shadow spreads past the shape (the picture's transparent pad).
+    // the shadow spreads past the shape (as far as the picture holds any colour: its rows and
+    // columns that would change no pixel are left out).
     Q_INVOKABLE QUrl source(double cornerRadius, double blur, const QColor& color) const;
-    Q_INVOKABLE double border(double cornerRadius, double blur) const;
-    Q_INVOKABLE double spread(double blur) const;
+    Q_INVOKABLE double border(double cornerRadius, double blur, const QColor& color) const;
+    Q_INVOKABLE double spread(double cornerRadius, double blur, const QColor& color) const;
     // The shadow of one rounded rectangle of a fixed size, too small for nine slices: shown
-    // unstretched, `spread(blur)` larger than the shape on every side. A side of 0 keeps the
+    // unstretched, `spread` larger than the shape on every side. A side of 0 keeps the
     // nine-slice length in that direction, for a panel short in only one.
     Q_INVOKABLE QUrl fitted(double width, double height, double cornerRadius, double blur,
                             const QColor& color) const;
