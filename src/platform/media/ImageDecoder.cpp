@@ -100,11 +100,11 @@ std::optional<RgbaImage> thumbnailWithHeif(const char* path, int maxSide) {
     if (!options)
         return std::nullopt;
     options->ignore_transformations = 0; // rotation and mirroring applied
-    // At its height a decode holds the RGB plane and libheif's YCbCr picture it is made from,
-    // 4.5 bytes a pixel; the decoder's own picture (1.5) is gone by then.
+    // At its height a decode holds the RGB plane, libheif's YCbCr picture it is made from and
+    // the decoder's own: about five bytes a pixel, measured.
     const MemoryBudget::Share working =
         MemoryBudget::pictures().take(std::int64_t{heif_image_handle_get_width(handle.get())} *
-                                      heif_image_handle_get_height(handle.get()) * 9 / 2);
+                                      heif_image_handle_get_height(handle.get()) * 5);
     // Straight to interleaved RGB (RGBA only when the picture has alpha), shrunk from libheif's
     // own plane in 8 bits: no full-size RGBA copy.
     const bool alpha = heif_image_handle_has_alpha_channel(handle.get()) != 0;
