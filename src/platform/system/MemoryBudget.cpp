@@ -56,7 +56,7 @@ std::int64_t MemoryBudget::waiting() const {
 
 MemoryBudget& MemoryBudget::pictures() {
     // Never destroyed: calls given up by the watchdog may still hold a share at exit.
-    static auto* budget = new MemoryBudget(320LL << 20);
+    static auto* budget = new MemoryBudget(448LL << 20);
     return *budget;
 }
 

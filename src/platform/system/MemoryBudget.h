@@ -45,8 +45,8 @@ public:
     // Calls waiting to be admitted now.
     std::int64_t waiting() const;
 
-    // The budget the photo decoders and the face search share: 320 MiB, about five 12-megapixel
-    // HEIC decodes or ten face searches at once.
+    // The budget the photo decoders and the face search share: 448 MiB, about seven 12-megapixel
+    // HEIC decodes or fourteen face searches at once.
     static MemoryBudget& pictures();
 
 private:
