@@ -7,6 +7,8 @@
 
 #include <vips/vips.h>
 
+#include <vips/vector.h> // needs vips.h first
+
 namespace quorrel::Vips {
 
 bool start() {
@@ -22,6 +24,10 @@ bool start() {
             vips_cache_set_max_mem(0);
             // Pass 1 already analyses a file per processor: one worker per pipeline.
             vips_concurrency_set(1);
+            // No run-time compiled vector code: with many resizes at once, each compiling and
+            // freeing its own programs, whole sorts crashed now and then inside liborc 0.4.33's
+            // code-memory allocator. The plain loops cost a sort 4 to 9 %.
+            vips_vector_set_enabled(FALSE);
         }
     });
     return started;
