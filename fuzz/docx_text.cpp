@@ -6,7 +6,8 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace quorrel;
     const std::filesystem::path file = fuzz::scratch() / "input.docx";
-    fuzz::writeStoredZip(file, {{"word/document.xml", std::string(fuzz::text(data, size))}});
+    fixtures::writeZip(file, {{"word/document.xml", std::string(fuzz::text(data, size))}},
+                       fixtures::ZipEntries::stored);
     RichTextReader::plainText(file, RichTextReader::Format::docx, 600);
     return 0;
 }

@@ -20,10 +20,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::filesystem::path file = fuzz::scratch() / "input";
     switch (data[0]) {
     case 'x':
-        fuzz::writeStoredZip(file, {{"docProps/core.xml", part}});
+        fixtures::writeZip(file, {{"docProps/core.xml", part}}, fixtures::ZipEntries::stored);
         break;
     case 'o':
-        fuzz::writeStoredZip(file, {{"meta.xml", part}});
+        fixtures::writeZip(file, {{"meta.xml", part}}, fixtures::ZipEntries::stored);
         break;
     case 's':
         fixtures::writeOle(file, {{"\005SummaryInformation", part}});

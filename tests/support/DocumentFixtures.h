@@ -65,16 +65,23 @@ inline void writePdf(const std::filesystem::path& file, const std::vector<std::s
     writeBytes(file, pdfBytes(lines, title));
 }
 
-// A zip archive of the given entries (deflated).
+enum class ZipEntries { deflated, stored };
+
+// A zip archive of the given entries, deflated or (cheaper to write) stored as they are.
 inline void writeZip(const std::filesystem::path& file,
-                     const std::vector<std::pair<std::string, std::string>>& entries) {
+                     const std::vector<std::pair<std::string, std::string>>& entries,
+                     ZipEntries how = ZipEntries::deflated) {
     int error = 0;
     zip_t* archive = zip_open(file.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
     if (!archive)
         throw std::runtime_error("zip_open failed");
     for (const auto& [name, bytes] : entries) {
         zip_source_t* source = zip_source_buffer(archive, bytes.data(), bytes.size(), 0);
-        if (!source || zip_file_add(archive, name.c_str(), source, ZIP_FL_ENC_UTF_8) < 0)
+        const zip_int64_t index =
+            source ? zip_file_add(archive, name.c_str(), source, ZIP_FL_ENC_UTF_8) : -1;
+        if (index < 0 || (how == ZipEntries::stored &&
+                          zip_set_file_compression(archive, static_cast<zip_uint64_t>(index),
+                                                   ZIP_CM_STORE, 0) != 0))
             throw std::runtime_error("zip_file_add failed");
     }
     if (zip_close(archive) != 0)
