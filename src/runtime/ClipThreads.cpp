@@ -98,7 +98,10 @@ private:
         }
     }
 
-    static constexpr int spinLimit = 20000; // well under a millisecond
+    // Tens of microseconds. A longer spin (20000, near half a millisecond) kept one caller's
+    // pass no faster, and with many analyses at once the idle workers' spinning took a tenth of
+    // the machine from them.
+    static constexpr int spinLimit = 2000;
 
     std::atomic<int> m_queued{0}; // batches in m_batches, read without the lock
     std::mutex m_lock;            // guards m_batches
