@@ -80,6 +80,7 @@ public:
             m_engine.applyPicture(m_engine.generation(), tile.fileID, picture(), true);
         m_engine.enqueue(m_analyzed);
         m_scheduler.runUntil(m_engine.collectEnd() - 0.001);
+        publishCards(m_clock.time);
     }
 
     int frame() const { return m_frame; }
@@ -92,9 +93,7 @@ public:
                 {"folders", t.folders},
                 {"duplicates", t.duplicates}};
     }
-    Q_INVOKABLE QVariantMap card(int index) const {
-        return SceneCardFrame::of(m_engine, m_layout, index, m_clock.time, false);
-    }
+    Q_INVOKABLE QObject* cardState(int index) const { return m_cards.at(index); }
 
     const SceneEngine& engine() const override { return m_engine; }
     const SceneLayout& layout() const override { return m_layout; }
@@ -118,6 +117,7 @@ public:
             SceneLayout::make({1280, 800}, static_cast<int>(m_engine.tiles().size()),
                               m_engine.cards(), m_engine.cardTiles(), settled, m_engine.plan());
         m_engine.step(m_layout, now);
+        publishCards(now);
         ++m_frame;
         emit frameAdvanced();
     }
@@ -126,6 +126,12 @@ signals:
     void frameAdvanced();
 
 private:
+    void publishCards(double now) {
+        m_cards.publish(cardCount(), [this, now](int i) {
+            return SceneCardFrame::of(m_engine, m_layout, i, now, false);
+        });
+    }
+
     testing::FakeClock m_clock;
     testing::FakeScheduler m_scheduler{m_clock};
     SceneEngine m_engine{{m_clock, m_scheduler}};
@@ -133,6 +139,7 @@ private:
     std::vector<MediaItem> m_items;
     std::vector<SortedFile> m_analyzed;
     std::unordered_map<Category, int> m_finals;
+    SceneCardStates m_cards{this};
     int m_frame = 0;
     double m_endedAt = 0;
 };
@@ -153,7 +160,7 @@ Item {
         model: bench.cardCount
         delegate: CardView {
             required property int index
-            readonly property var frameCard: bench.frame, bench.card(index)
+            readonly property var frameCard: bench.cardState(index)
             visible: frameCard.placed === true
             x: frameCard.x; y: frameCard.y; width: frameCard.width; height: frameCard.height
             category: frameCard.key; title: frameCard.title; count: frameCard.count

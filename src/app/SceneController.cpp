@@ -209,7 +209,9 @@ void SceneController::onFrame() {
     m_layout = m_logic->frame(size, now);
     m_frameTime = now;
     ++m_frame;
-    if (const int cards = static_cast<int>(m_engine->cards().size()); cards != m_cardCount) {
+    const int cards = static_cast<int>(m_engine->cards().size());
+    m_cardStates.publish(cards, [this](int i) { return card(i); });
+    if (cards != m_cardCount) {
         m_cardCount = cards;
         emit cardCountChanged();
     }

@@ -2,6 +2,7 @@
 
 #include "app/SceneViewLogic.h"
 #include "app/StatusSentence.h"
+#include "scene/SceneCardFrame.h"
 #include "scene/SceneEngine.h"
 #include "scene/SceneEngineObject.h"
 #include "scene/SceneFrame.h"
@@ -49,7 +50,7 @@ class SceneController : public QQuickItem, public SceneFrame {
     Q_PROPERTY(QVariantList labels READ labels NOTIFY frameAdvanced)
     Q_PROPERTY(QVariantMap totals READ totals NOTIFY frameAdvanced)
     Q_PROPERTY(QString planStyle READ planStyle NOTIFY frameAdvanced)
-    // How many cards the scene shows; card(i) gives the frame's values of one of them.
+    // How many cards the scene shows; cardState(i) holds the frame's values of one of them.
     Q_PROPERTY(int cardCount READ cardCount NOTIFY cardCountChanged)
     // The new names shown over re-named tiles: "text", "x" (the slot's centre), "top" (the
     // slot's top edge), "opacity".
@@ -89,7 +90,10 @@ public:
     // One card of the frame: "key", "title", "x", "y", "width", "height", "count", the beat
     // levels "glow", "wobble", "flash", the "+n" bubble "plusN" (0: none) and "plusT", "doneAge"
     // (-1 while the card is not complete), "doneScale" and "hover" (its hover spring, 0 to 1).
-    Q_INVOKABLE QVariantMap card(int index) const;
+    QVariantMap card(int index) const;
+    // The same values as an object whose properties change only when their value does, set at
+    // every frame (a card's delegate binds to it once); null past the cards.
+    Q_INVOKABLE QObject* cardState(int index) const { return m_cardStates.at(index); }
     // The pictures the card `key` fans out while hovered (QImages, at most three).
     Q_INVOKABLE QVariantList fan(const QString& key) const;
     // The status pill's sentence now.
@@ -154,6 +158,7 @@ private:
     double m_frameTime = 0;
     int m_analyzedCount = 0;
     int m_cardCount = 0;
+    SceneCardStates m_cardStates{this};
 };
 
 } // namespace quorrel

@@ -129,13 +129,14 @@ Item {
             }
         }
 
-        // The cards of the frame, each at its place in the layout, redrawn every frame.
+        // The cards of the frame, each at its place in the layout: a card's values are set again
+        // only when they change, so a resting card costs nothing per frame.
         Repeater {
             id: cardViews
             model: scene.cardCount
             delegate: CardView {
                 required property int index
-                readonly property var frameCard: scene.frame, scene.card(index)
+                readonly property var frameCard: scene.cardState(index)
                 objectName: "card:" + frameCard.key
                 // A card the layout has no place for yet is not drawn (nor its shadows).
                 visible: frameCard.placed === true

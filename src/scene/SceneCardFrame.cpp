@@ -2,6 +2,9 @@
 
 #include "scene/CardBeatLevels.h"
 
+#include <QQmlEngine>
+#include <QQmlPropertyMap>
+
 namespace quorrel::SceneCardFrame {
 
 QString title(const Category& card) {
@@ -39,9 +42,44 @@ QVariantMap of(const SceneEngine& engine, const SceneLayout& layout, int index, 
     map["flash"] = levels.flash;
     map["plusN"] = levels.bubble ? levels.bubble->n : 0;
     map["plusT"] = levels.bubble ? levels.bubble->t : 0.0;
-    map["doneAge"] = levels.doneAge ? *levels.doneAge : -1.0;
-    map["doneScale"] = levels.doneAge ? CardBeatLevels::doneMarkScale(*levels.doneAge) : 0.0;
+    // The mark has popped and its sparkles are gone 0.9 s after completion: from then on the age
+    // is the resting one (as under reduce motion), so that a complete card stops changing.
+    constexpr double markSettled = 0.9;
+    constexpr double restingAge = 9.0;
+    const double age = !levels.doneAge                  ? -1.0
+                       : *levels.doneAge >= markSettled ? restingAge
+                                                        : *levels.doneAge;
+    map["doneAge"] = age;
+    map["doneScale"] = levels.doneAge ? CardBeatLevels::doneMarkScale(age) : 0.0;
     return map;
 }
 
 } // namespace quorrel::SceneCardFrame
+
+namespace quorrel {
+
+void SceneCardStates::publish(int count, const std::function<QVariantMap(int)>& values) {
+    while (static_cast<int>(m_states.size()) < count) {
+        auto* state = new QQmlPropertyMap(m_owner);
+        // Handed to QML by the scene, but never QML's to collect.
+        QQmlEngine::setObjectOwnership(state, QQmlEngine::CppOwnership);
+        m_states.push_back(state);
+    }
+    for (int i = 0; i < count; ++i) {
+        QQmlPropertyMap* state = m_states[static_cast<std::size_t>(i)];
+        const QVariantMap map = values(i);
+        for (auto it = map.cbegin(); it != map.cend(); ++it) {
+            // An unchanged value is not set again: a change signal sets off every binding on it.
+            if (!state->contains(it.key()) || state->value(it.key()) != it.value())
+                state->insert(it.key(), it.value());
+        }
+    }
+}
+
+QObject* SceneCardStates::at(int index) const {
+    if (index < 0 || index >= static_cast<int>(m_states.size()))
+        return nullptr;
+    return m_states[static_cast<std::size_t>(index)];
+}
+
+} // namespace quorrel
