@@ -215,6 +215,7 @@ void SceneController::onFrame() {
         m_cardCount = cards;
         emit cardCountChanged();
     }
+    publishTexts();
     emit frameAdvanced();
     const auto hoverBefore = m_logic->hoveredCard;
     m_logic->tick(m_scene->clock().now());
@@ -222,6 +223,21 @@ void SceneController::onFrame() {
     // The timeline pauses when nothing moves: a frame is asked for only while it does.
     if (m_logic->running())
         wake();
+}
+
+void SceneController::publishTexts() {
+    if (QVariantList labels = frameLabels(); !SceneCardFrame::looksSame(labels, m_labels)) {
+        m_labels = std::move(labels);
+        emit labelsChanged();
+    }
+    if (QVariantMap totals = frameTotals(); totals != m_totals) {
+        m_totals = std::move(totals);
+        emit totalsChanged();
+    }
+    if (QVariantList names = frameNewNames(); !SceneCardFrame::looksSame(names, m_newNames)) {
+        m_newNames = std::move(names);
+        emit newNamesChanged();
+    }
 }
 
 QString SceneController::stage() const {
@@ -337,7 +353,7 @@ QVariantList SceneController::fan(const QString& key) const {
     return pictures;
 }
 
-QVariantList SceneController::newNames() const {
+QVariantList SceneController::frameNewNames() const {
     QVariantList list;
     for (const auto& label : TilePose::labels(*m_engine, m_layout, m_frameTime)) {
         QVariantMap map;
@@ -394,7 +410,7 @@ QPointF SceneController::blobCenter() const {
     return {m_layout.blobCenter.x, m_layout.blobCenter.y};
 }
 
-QVariantList SceneController::labels() const {
+QVariantList SceneController::frameLabels() const {
     QVariantList list;
     for (const auto& label : m_layout.labels) {
         QVariantMap map;
@@ -406,7 +422,7 @@ QVariantList SceneController::labels() const {
     return list;
 }
 
-QVariantMap SceneController::totals() const {
+QVariantMap SceneController::frameTotals() const {
     const auto& t = m_engine->totals();
     return {{"files", t.files},
             {"videos", t.videos},

@@ -47,14 +47,16 @@ class SceneController : public QQuickItem, public SceneFrame {
     Q_PROPERTY(QVariantList cards READ cards NOTIFY frameAdvanced)
     Q_PROPERTY(QPointF blobCenter READ blobCenter NOTIFY frameAdvanced)
     Q_PROPERTY(double blobRadius READ blobRadius NOTIFY frameAdvanced)
-    Q_PROPERTY(QVariantList labels READ labels NOTIFY frameAdvanced)
-    Q_PROPERTY(QVariantMap totals READ totals NOTIFY frameAdvanced)
+    // The column captions, the totals and the new names below change only when their values do:
+    // a Repeater given a new list makes its delegates anew.
+    Q_PROPERTY(QVariantList labels READ labels NOTIFY labelsChanged)
+    Q_PROPERTY(QVariantMap totals READ totals NOTIFY totalsChanged)
     Q_PROPERTY(QString planStyle READ planStyle NOTIFY frameAdvanced)
     // How many cards the scene shows; cardState(i) holds the frame's values of one of them.
     Q_PROPERTY(int cardCount READ cardCount NOTIFY cardCountChanged)
     // The new names shown over re-named tiles: "text", "x" (the slot's centre), "top" (the
     // slot's top edge), "opacity".
-    Q_PROPERTY(QVariantList newNames READ newNames NOTIFY frameAdvanced)
+    Q_PROPERTY(QVariantList newNames READ newNames NOTIFY newNamesChanged)
     // The status pill: whether its dot pulses (its sentence is statusText()).
     Q_PROPERTY(bool statusBusy READ statusBusy NOTIFY frameAdvanced)
 public:
@@ -80,11 +82,11 @@ public:
     QVariantList cards() const;
     QPointF blobCenter() const;
     double blobRadius() const { return m_layout.blobRadius; }
-    QVariantList labels() const;
-    QVariantMap totals() const;
+    QVariantList labels() const { return m_labels; }
+    QVariantMap totals() const { return m_totals; }
     QString planStyle() const;
     int cardCount() const { return m_cardCount; }
-    QVariantList newNames() const;
+    QVariantList newNames() const { return m_newNames; }
     bool statusBusy() const;
 
     // One card of the frame: "key", "title", "x", "y", "width", "height", "count", the beat
@@ -130,6 +132,9 @@ signals:
     void focusChanged();
     void hoverChanged();
     void cardCountChanged();
+    void labelsChanged();
+    void totalsChanged();
+    void newNamesChanged();
 
 protected:
     void itemChange(ItemChange change, const ItemChangeData& value) override;
@@ -143,6 +148,11 @@ private:
     void makeScene(SceneEngineObject::Seams seams);
     void connectModel();
     void onFrame();
+    // The frame's captions, totals and new names, published when they differ from the last.
+    void publishTexts();
+    QVariantList frameLabels() const;
+    QVariantMap frameTotals() const;
+    QVariantList frameNewNames() const;
     void wake();
     void stageMoved();
     void hoverMaybeChanged(const std::optional<Category>& before);
@@ -159,6 +169,9 @@ private:
     int m_analyzedCount = 0;
     int m_cardCount = 0;
     SceneCardStates m_cardStates{this};
+    QVariantList m_labels;
+    QVariantMap m_totals;
+    QVariantList m_newNames;
 };
 
 } // namespace quorrel

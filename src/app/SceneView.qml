@@ -123,6 +123,7 @@ Item {
             model: scene.labels
             delegate: ColumnLabel {
                 required property var modelData
+                objectName: "columnLabel:" + modelData.text
                 text: modelData.text
                 x: modelData.x - width / 2
                 y: modelData.y - height / 2

@@ -2,6 +2,9 @@
 
 #include "scene/CardBeatLevels.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include <QQmlEngine>
 #include <QQmlPropertyMap>
 
@@ -54,6 +57,33 @@ QVariantMap of(const SceneEngine& engine, const SceneLayout& layout, int index, 
     return map;
 }
 
+bool looksSame(const QVariant& a, const QVariant& b) {
+    const int type = a.typeId();
+    if (type != b.typeId())
+        return false;
+    switch (type) {
+    case QMetaType::Double:
+        return std::abs(a.toDouble() - b.toDouble()) < 1e-3;
+    case QMetaType::QVariantList: {
+        const QVariantList x = a.toList();
+        const QVariantList y = b.toList();
+        return x.size() == y.size() && std::equal(x.begin(), x.end(), y.begin(), looksSame);
+    }
+    case QMetaType::QVariantMap: {
+        const QVariantMap x = a.toMap();
+        const QVariantMap y = b.toMap();
+        if (x.size() != y.size())
+            return false;
+        for (auto i = x.cbegin(), j = y.cbegin(); i != x.cend(); ++i, ++j)
+            if (i.key() != j.key() || !looksSame(i.value(), j.value()))
+                return false;
+        return true;
+    }
+    default:
+        return a == b;
+    }
+}
+
 } // namespace quorrel::SceneCardFrame
 
 namespace quorrel {
@@ -70,7 +100,8 @@ void SceneCardStates::publish(int count, const std::function<QVariantMap(int)>& 
         const QVariantMap map = values(i);
         for (auto it = map.cbegin(); it != map.cend(); ++it) {
             // An unchanged value is not set again: a change signal sets off every binding on it.
-            if (!state->contains(it.key()) || state->value(it.key()) != it.value())
+            if (!state->contains(it.key()) ||
+                !SceneCardFrame::looksSame(state->value(it.key()), it.value()))
                 state->insert(it.key(), it.value());
         }
     }

@@ -28,11 +28,16 @@ QVariantMap of(const SceneEngine& engine, const SceneLayout& layout, int index, 
 // are set aside.
 QString title(const Category& card);
 
+// Whether two frame values draw the same: numbers within a thousandth (of a point, a second or
+// a level) count as equal, and lists and maps are compared item by item. The layout eases
+// towards its places by ever smaller steps, which no one sees once they are this small.
+bool looksSame(const QVariant& a, const QVariant& b);
+
 } // namespace SceneCardFrame
 
 // The cards' frame values for QML as one object per card, whose properties (the keys of its map)
-// signal only when their own value changes: a card's bindings run again for what moved, not for
-// every card on every frame. Main thread only.
+// signal only when their own value changes (as `looksSame` tells): a card's bindings run again
+// for what moved, not for every card on every frame. Main thread only.
 class SceneCardStates {
 public:
     // The objects are children of `owner`.

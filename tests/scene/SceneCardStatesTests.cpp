@@ -46,6 +46,10 @@ TEST(SceneCardStates, OnlyChangedValuesSignalAndTheObjectsStay) {
     EXPECT_EQ(keySpy->count(), 0);
     EXPECT_EQ(ySpy->count(), 1);
     EXPECT_EQ(first->property("y").toDouble(), 3);
+    // A move far below a pixel is not one.
+    y = 3 + 1e-6;
+    states.publish(3, values);
+    EXPECT_EQ(ySpy->count(), 1);
     // More cards: the first ones keep their objects (their delegates hold them).
     EXPECT_EQ(states.at(0), first);
     EXPECT_EQ(states.at(2)->property("x").toDouble(), 20);

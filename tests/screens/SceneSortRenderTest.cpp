@@ -194,6 +194,12 @@ TEST(SceneSortRender, TilesFlyLandAndAreCountedThenTheResultBarComes) {
     EXPECT_GT(std::hypot(pose->p.x - slot->center.x, pose->p.y - slot->center.y), 40);
     EXPECT_TRUE(near(pixel(image, pose->p), colourOf(tile.fileID), 30));
     EXPECT_FALSE(near(pixel(image, slot->center), colourOf(tile.fileID), 60));
+    // The column captions stay the same items from frame to frame while they do not move by a
+    // visible amount (the layout eases towards its places by ever smaller steps).
+    QQuickItem* caption = sorted.stage().find("columnLabel:Files");
+    ASSERT_TRUE(caption);
+    sorted.playUntil(sorted.now() + 0.1);
+    EXPECT_EQ(sorted.stage().find("columnLabel:Files"), caption);
 
     // Between two landings on the Documents card (or after the last): the tiles landed by then
     // sit in their slots, the others are not there yet, and the card counts the landed ones.
