@@ -100,8 +100,8 @@ void SceneCardStates::publish(int count, const std::function<QVariantMap(int)>& 
         const QVariantMap map = values(i);
         for (auto it = map.cbegin(); it != map.cend(); ++it) {
             // An unchanged value is not set again: a change signal sets off every binding on it.
-            if (!state->contains(it.key()) ||
-                !SceneCardFrame::looksSame(state->value(it.key()), it.value()))
+            // (A key not set yet reads as an invalid value, which looks like nothing else.)
+            if (!SceneCardFrame::looksSame(state->value(it.key()), it.value()))
                 state->insert(it.key(), it.value());
         }
     }
