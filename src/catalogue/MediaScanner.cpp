@@ -4,6 +4,7 @@
 #include "platform/files/DirectoryWalk.h"
 #include "platform/files/FileInfo.h"
 #include "platform/media/ImageMetadata.h"
+#include "platform/system/Processors.h"
 #include "platform/text/TextCompare.h"
 
 #include <algorithm>
@@ -302,31 +303,38 @@ ScanResult scan(const std::vector<std::filesystem::path>& sources, std::int64_t 
         for (std::size_t i = next++; i < listing.urls.size(); i = next++)
             addItem(i, listing.urls, allFiles, lock, items);
     };
-    std::size_t threads = std::max(1u, std::thread::hardware_concurrency());
-    threads = std::min(threads, listing.urls.size());
-    if (threads > 0) {
-        std::vector<std::thread> pool;
-        pool.reserve(threads - 1);
-        try {
-            for (std::size_t t = 1; t < threads; ++t)
-                pool.emplace_back(worker);
-        } catch (const std::system_error&) {
-            // No more threads: the ones that started (and this one) do the work.
-        }
-        worker();
-        for (auto& thread : pool)
-            thread.join();
-    }
+    const std::size_t threads = scanThreads(Processors::current(), listing.urls.size());
+    runOnThreads(threads, worker);
 
     std::sort(items.begin(), items.end(),
               [](const MediaItem& a, const MediaItem& b) { return a.id < b.id; });
-    markDuplicates(items);
+    markDuplicates(items, threads);
 
     result.items = std::move(items);
     result.skippedOverLimit = listing.skippedOverLimit;
     std::filesystem::path first = cleanSource(sources.front());
     result.root = sources.size() == 1 ? first : first.parent_path();
     return result;
+}
+
+std::size_t scanThreads(const Processors& processors, std::size_t files) {
+    return std::min(static_cast<std::size_t>(processors.usable()), files);
+}
+
+void runOnThreads(std::size_t threads, const std::function<void()>& work) {
+    if (threads == 0)
+        return;
+    std::vector<std::thread> pool;
+    pool.reserve(threads - 1);
+    try {
+        for (std::size_t t = 1; t < threads; ++t)
+            pool.emplace_back(work);
+    } catch (const std::system_error&) {
+        // No more threads: the ones that started (and this one) do the work.
+    }
+    work();
+    for (auto& thread : pool)
+        thread.join();
 }
 
 ImageMeta readImageMeta(const std::filesystem::path& url) {

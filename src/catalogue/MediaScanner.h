@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -17,6 +18,7 @@
 namespace quorrel {
 
 class RegularFile;
+struct Processors;
 
 // Turns the sources of a sort (folders or single files, absolute paths) into media items: walks
 // the folders, decides each file's kind from its extension, applies the per-sort limit, sorts
@@ -114,10 +116,25 @@ std::optional<std::string> fingerprint(const RegularFile& file, std::int64_t siz
 // " (2)", " copy", " copy 3", " - copie" or " kopie".
 bool hasCopySuffix(const std::filesystem::path& url);
 
+// True when the two items' files hold the same bytes, for items of one fingerprint: a file of up
+// to 2 MiB is hashed whole and a package is named by its path, so those are the same already;
+// otherwise the bytes between the two mebibytes the fingerprint read are compared. False when
+// either file cannot be read or no longer has the size the scan saw.
+bool sameContent(const MediaItem& a, const MediaItem& b);
+
 // Groups the items by fingerprint; in every group of two or more the earliest date wins, then
-// the name without a copy suffix, then the lower id; every other member gets `duplicateOf` set
-// to the winner's id.
-void markDuplicates(std::vector<MediaItem>& items);
+// the name without a copy suffix, then the lower id; every other member whose content is the
+// same as the winner's (`sameContent`) gets `duplicateOf` set to the winner's id, and the rest
+// of the group is grouped again the same way. Groups are confirmed on up to `threads` threads.
+void markDuplicates(std::vector<MediaItem>& items, std::size_t threads = 1);
+
+// Threads a scan of `files` files uses: the processors the process may use (its affinity mask
+// cut down to its control group's quota), at most one per file.
+std::size_t scanThreads(const Processors& processors, std::size_t files);
+
+// Runs `work` on `threads` threads, this one among them, and returns when all have; fewer when
+// no more threads can be started.
+void runOnThreads(std::size_t threads, const std::function<void()>& work);
 
 } // namespace MediaScanner
 } // namespace quorrel

@@ -2,6 +2,7 @@
 
 #include "ScanFixtures.h"
 #include "platform/system/Digest.h"
+#include "platform/system/Processors.h"
 
 #include <gtest/gtest.h>
 
@@ -61,9 +62,64 @@ TEST(Fingerprint, MiddleIsIgnoredSizeIsNot) {
     auto scan = MediaScanner::scan({dir.path()}, 100, false);
     ASSERT_EQ(scan.items.size(), 3u);
     EXPECT_EQ(scan.items[0].fingerprint, scan.items[1].fingerprint);
-    EXPECT_EQ(scan.items[1].duplicateOf, 0);
+    // The same fingerprint makes them candidates only: their middles differ.
+    EXPECT_FALSE(scan.items[1].duplicateOf);
     EXPECT_NE(scan.items[2].fingerprint, scan.items[0].fingerprint);
     EXPECT_FALSE(scan.items[2].duplicateOf);
+}
+
+TEST(Fingerprint, CandidatesAreConfirmedByTheirWholeContent) {
+    TempDir dir;
+    // a, b and d are one file; c differs from them in a single byte of its middle, e in its last
+    // byte before the tail the fingerprint read.
+    std::string a = testing::patterned(5 * MiB + 17), c = a, e = a;
+    c[2 * MiB + 5] = static_cast<char>(c[2 * MiB + 5] ^ 1);
+    e[a.size() - MiB - 1] = static_cast<char>(e[a.size() - MiB - 1] ^ 1);
+    writeBytes(dir / "a.mov", a);
+    writeBytes(dir / "b.mov", a);
+    writeBytes(dir / "c.mov", c);
+    writeBytes(dir / "d.mov", a);
+    writeBytes(dir / "e.mov", e);
+    writeBytes(dir / "f.mov", c);
+    auto scan = MediaScanner::scan({dir.path()}, 100, false);
+    ASSERT_EQ(scan.items.size(), 6u);
+    std::vector<std::optional<std::int64_t>> got;
+    for (const auto& item : scan.items) {
+        EXPECT_EQ(item.fingerprint, scan.items[0].fingerprint);
+        got.push_back(item.duplicateOf);
+    }
+    const std::vector<std::optional<std::int64_t>> expected = {std::nullopt, 0, std::nullopt, 0,
+                                                               std::nullopt, 2};
+    EXPECT_EQ(got, expected);
+
+    // A candidate that can no longer be read, or has changed size, is no duplicate.
+    std::vector<MediaItem> items = scan.items;
+    for (auto& item : items)
+        item.duplicateOf.reset();
+    std::filesystem::remove(dir / "b.mov");
+    writeBytes(dir / "d.mov", a + "x");
+    MediaScanner::markDuplicates(items, 3);
+    EXPECT_FALSE(items[1].duplicateOf);
+    EXPECT_FALSE(items[3].duplicateOf);
+    EXPECT_EQ(items[5].duplicateOf, 2);
+}
+
+TEST(Fingerprint, ScanThreadsFollowTheProcessorsTheProcessMayUse) {
+    struct Case {
+        long allowed;
+        std::optional<double> quota;
+        std::size_t files, expected;
+    };
+    const Case cases[] = {
+        {7, std::nullopt, 1000, 7}, {15, 2.5, 1000, 3},      {15, 0.2, 1000, 1},
+        {7, std::nullopt, 3, 3},    {7, std::nullopt, 0, 0},
+    };
+    for (const Case& c : cases) {
+        Processors processors;
+        processors.allowed = c.allowed;
+        processors.quota = c.quota;
+        EXPECT_EQ(MediaScanner::scanThreads(processors, c.files), c.expected) << c.allowed;
+    }
 }
 
 TEST(Fingerprint, GrowingFileKeepsTheDigestOfTheSizeThatWasRead) {
