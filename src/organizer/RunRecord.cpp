@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -24,6 +25,9 @@ SortRun decode(std::string_view text) {
 void save(FileOps& ops, const std::filesystem::path& folder, const SortRun& run) {
     auto path = folder / Organizer::manifestFile;
     std::string text = encode(run);
+    if (text.size() > maxSize)
+        throw EncodingError("The record of this sort would be larger than " +
+                            std::to_string(maxSize >> 20) + " MiB, too large to be read again.");
     FileSystem::check(FileSystem::writeAtomically(ops, path, text), "write", path);
 }
 
@@ -54,6 +58,10 @@ std::vector<std::filesystem::path> temporaryRecords(FileOps& ops,
     return out;
 }
 
+int readRecord(FileOps& ops, const std::filesystem::path& path, std::string& text) {
+    return FileSystem::readFile(ops, path, text, maxSize);
+}
+
 std::filesystem::path withoutTrailingSeparator(const std::filesystem::path& folder) {
     return folder.has_filename() || !folder.has_relative_path() ? folder : folder.parent_path();
 }
@@ -63,12 +71,12 @@ std::filesystem::path withoutTrailingSeparator(const std::filesystem::path& fold
 SortRun load(FileOps& ops, const std::filesystem::path& folder, std::filesystem::path* source) {
     auto path = folder / Organizer::manifestFile;
     std::string text;
-    const int error = FileSystem::readFile(ops, path, text);
+    const int error = readRecord(ops, path, text);
     if (error == ENOENT) {
         // A write stopped between its temporary and the rename: the temporary is the record.
         for (const auto& temporary : temporaryRecords(ops, folder)) {
             try {
-                if (FileSystem::readFile(ops, temporary, text) != 0)
+                if (readRecord(ops, temporary, text) != 0)
                     continue;
                 SortRun run = decode(text);
                 run.output = withoutTrailingSeparator(folder);
@@ -80,6 +88,10 @@ SortRun load(FileOps& ops, const std::filesystem::path& folder, std::filesystem:
             }
         }
     }
+    if (error == EFBIG)
+        throw FileSystemError(EFBIG, "Could not read “" + path.string() + "”: it is larger than " +
+                                         std::to_string(maxSize >> 20) +
+                                         " MiB, too large to be the record of a sort.");
     FileSystem::check(error, "read", path);
     SortRun run = decode(text);
     run.output = withoutTrailingSeparator(folder);

@@ -154,6 +154,45 @@ TEST(Load, ATemporaryRecordStandsInForAMissingOne) {
               std::vector<std::filesystem::path>{dir / "a"});
 }
 
+// A record larger than any sort writes is refused before a byte of it is read, with an error
+// that says why; past runs pass over it and undo touches nothing. The bound itself still reads.
+TEST(Load, ARecordOverTheBoundIsRefusedUnread) {
+    TempDir dir;
+    saveRun(runAt(dir / "small", "2024-01-01T10:00:00Z"));
+    const auto huge = dir / "huge";
+    std::string text = RunRecord::encode(runAt(huge, "2024-02-01T10:00:00Z"));
+    text.resize(RunRecord::maxSize, ' '); // whitespace is free in a record
+    testing::writeText(huge / "quorrel.json", text);
+    testing::writeText(huge / "Other/a.jpg", "a");
+    EXPECT_EQ(Organizer::load(huge).createdAt, *Dates::parseIso8601("2024-02-01T10:00:00Z"));
+
+    testing::writeText(huge / "quorrel.json", text + " ");
+    FaultyFileOps fs;
+    try {
+        Organizer::load(huge, fs);
+        ADD_FAILURE() << "a record over the bound was read";
+    } catch (const FileSystemError& error) {
+        EXPECT_EQ(error.code(), EFBIG);
+        EXPECT_NE(std::string(error.what()).find("too large to be the record of a sort"),
+                  std::string::npos)
+            << error.what();
+    }
+    EXPECT_EQ(fs.count(Step::read), 0);
+    EXPECT_EQ(outputsOf(Organizer::history(dir.path())),
+              std::vector<std::filesystem::path>{dir / "small"});
+    EXPECT_THROW(Organizer::undo(huge), FileSystemError);
+    EXPECT_TRUE(testing::exists(huge / "Other/a.jpg"));
+}
+
+// Nor is a record over the bound ever written: it could not be read back to undo the sort.
+TEST(Load, ARecordOverTheBoundIsNeverWritten) {
+    TempDir dir;
+    SortRun run = runAt(dir.path(), "2024-01-01T10:00:00Z");
+    run.notes = {std::string(RunRecord::maxSize, 'x')};
+    EXPECT_THROW(RunRecord::save(FileOps::real(), dir.path(), run), EncodingError);
+    EXPECT_FALSE(testing::exists(dir / "quorrel.json"));
+}
+
 // Another device is simulated by changing the device number the seam reports for one place.
 TEST(VolumeTests, SameDevice) {
     TempDir dir;

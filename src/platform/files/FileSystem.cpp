@@ -504,7 +504,7 @@ int removeItem(FileOps& ops, const fs::path& path) {
     return ops.removeFolder(path);
 }
 
-int readFile(FileOps& ops, const fs::path& path, std::string& out) {
+int readFile(FileOps& ops, const fs::path& path, std::string& out, std::size_t limit) {
     Descriptor in(ops);
     if (const int error = ops.openRead(path, in.get(), true))
         return error;
@@ -513,6 +513,8 @@ int readFile(FileOps& ops, const fs::path& path, std::string& out) {
         return error;
     if (!st.isRegular())
         return st.isFolder() ? EISDIR : EINVAL;
+    if (static_cast<std::uintmax_t>(st.size) > limit)
+        return EFBIG;
     out.clear();
     std::array<char, 64 * 1024> buffer;
     for (;;) {
@@ -521,6 +523,8 @@ int readFile(FileOps& ops, const fs::path& path, std::string& out) {
             return error;
         if (got == 0)
             return 0;
+        if (got > limit - out.size())
+            return EFBIG;
         out.append(buffer.data(), got);
     }
 }

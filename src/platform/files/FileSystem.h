@@ -159,8 +159,10 @@ bool sameContents(FileOps& fs, const std::filesystem::path& a, const std::filesy
 // followed.
 int removeItem(FileOps& fs, const std::filesystem::path& path);
 
-// The whole content of a regular file.
-int readFile(FileOps& fs, const std::filesystem::path& path, std::string& out);
+// The whole content of a regular file. A file of more than `limit` bytes is not read: the
+// result is EFBIG (also when it grows past the limit while it is read).
+int readFile(FileOps& fs, const std::filesystem::path& path, std::string& out,
+             std::size_t limit = SIZE_MAX);
 
 // Writes the bytes to a new temporary beside `path` and renames it over `path`, so a reader
 // sees either the old or the new file, never part of one (no fsync: the rename is what makes it
