@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <optional>
 #include <unordered_set>
 
 namespace quorrel::Organizer {
@@ -81,6 +80,12 @@ void removeFolders(FileOps& ops, const std::vector<fs::path>& made) {
             return;
 }
 
+void removeIfEmpty(FileOps& ops, const fs::path& folder) {
+    std::vector<FolderEntry> children;
+    if (ops.listFolder(folder, children) == 0 && children.empty())
+        (void)ops.removeFolder(folder);
+}
+
 void skip(SortedFile& file, std::string_view note) {
     file.link = LinkKind::skipped;
     file.note = std::string(note);
@@ -131,41 +136,39 @@ SortRun& write(SortRun& run, FileOps& ops) {
         throw;
     }
     const bool keepNames = run.keepNames.value_or(false);
-    std::unordered_set<std::string> madeFolders;
-    // Once the disk is full, the remaining entries are given up rather than tried one by one.
-    std::optional<FileSystemError> diskFull;
-    const auto fullDisk = [&] {
-        return FileSystemError(ENOSPC, "place every file in", run.output);
-    };
+    std::unordered_set<std::string> categoryFolders;
     for (SortedFile& file : run.files) {
         const auto relative = file.safeRelativePath();
-        if (!relative || diskFull) {
+        if (!relative) {
             // A path that is no folder-and-name inside the output is never written.
             skip(file, skippedNote);
             continue;
         }
         const fs::path destination = run.output / *relative;
         const fs::path parent = destination.parent_path();
-        if (madeFolders.insert(parent.string()).second) {
+        if (!categoryFolders.contains(parent.string())) {
+            // A file whose folder does not fit is skipped like one that does not fit itself:
+            // the next one may still fit.
             const int error = FileSystem::createFolders(ops, parent);
             if (error == ENOSPC) {
-                diskFull = fullDisk();
                 skip(file, skippedNote);
                 continue;
             }
             FileSystem::check(error, "create the folder", parent);
+            categoryFolders.insert(parent.string());
         }
         const SourceIdentity scanned{file.device, file.inode, file.folder};
         const Placed placed = placeOne(file.original, destination, ops, keepNames, &scanned);
         file.link = placed.link;
         if (placed.link == LinkKind::skipped) {
             skip(file, placed.error == sourceChanged ? changedNote : skippedNote);
-            if (placed.error == ENOSPC)
-                diskFull = fullDisk();
         } else if (placed.destination != destination) {
             file.relativePath = (relative->parent_path() / placed.destination.filename()).string();
         }
     }
+    // A folder made for files that all did not fit goes again.
+    for (const std::string& folder : categoryFolders)
+        removeIfEmpty(ops, folder);
     const auto skipped = std::count_if(run.files.begin(), run.files.end(), [](const auto& file) {
         return file.link == LinkKind::skipped;
     });
@@ -180,12 +183,8 @@ SortRun& write(SortRun& run, FileOps& ops) {
             saveRun(run, ops);
         } catch (const Error&) {
         }
-        if (diskFull)
-            throw *diskFull;
         throw;
     }
-    if (diskFull)
-        throw *diskFull;
     return run;
 }
 

@@ -28,11 +28,11 @@ constexpr std::string_view changedNote =
 // the record with every entry pending, places every entry at its `relativePath`, adds the
 // skipped-files note and writes the old-names list and the final record. An original that is no
 // longer the file the scan saw (`inode`, `device`, `folder`) is skipped with `changedNote`.
+// A file that does not fit (ENOSPC, also for its folder) is skipped like any file that can be
+// neither linked nor copied, and the next one is tried; a folder left empty that way goes again.
 // Throws FileSystemError (folder creation, writing) or the record's encoding error; entries
 // placed before a failure stay placed. A failure before the first record exists removes the
-// folders it made. A full disk gives up the remaining entries as skipped, saves a record that
-// says so and then throws ENOSPC naming the output folder; a list that cannot be written still
-// leaves the final record.
+// folders it made; a list that cannot be written still leaves the final record.
 SortRun& write(SortRun& run, FileOps& fs = FileOps::real());
 
 // How one file was placed and where it ended up.

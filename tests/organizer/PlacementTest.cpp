@@ -225,34 +225,50 @@ TEST(PlacementTest, AFileSwappedAfterTheScanIsSkipped) {
     }
 }
 
-// A full disk part-way: the rest is given up, the record says what was placed and what was
-// skipped, and the error names the full disk.
-TEST(PlacementTest, AFullDiskEndsPlacementWithATrueRecord) {
-    SortFixture sort(testing::otherDeviceBase());
-    sort.add("a.jpg", "a", travel, {"a"});
-    sort.add("b.jpg", std::string(300000, 'b'), travel, {"b"});
-    sort.add("c.jpg", "c", travel, {"c"});
-    FaultyFileOps fs;
-    fs.fail(Step::copyChunk, ENOSPC, "Travel_02_b.jpg");
-    fs.fail(Step::write, ENOSPC, "old names.txt");
-    try {
-        sort.sort(fs);
-        ADD_FAILURE() << "a full disk is an error of the sort";
-    } catch (const FileSystemError& error) {
-        EXPECT_EQ(error.code(), ENOSPC);
-        EXPECT_NE(std::string(error.what()).find(sort.run.output.string()), std::string::npos);
-        EXPECT_NE(std::string(error.what()).find("No space left on device"), std::string::npos);
+// A file that does not fit (nor its folder) is skipped with its note and the next one is still
+// tried: a large video and small photos on a nearly full stick place every photo. The record says
+// what was placed, also when the list then does not fit; a folder left empty goes again.
+TEST(PlacementTest, AFileThatDoesNotFitIsSkippedAndTheRestArePlaced) {
+    struct Case {
+        const char* name;
+        Step step;
+        const char* path;
+        bool listFits;
+    };
+    for (const Case c :
+         {Case{"the file", Step::copyChunk, "Food_01_b.jpg", true},
+          Case{"its folder", Step::makeFolder, "/Food &", true},
+          Case{"the file, then the list", Step::copyChunk, "Food_01_b.jpg", false}}) {
+        SCOPED_TRACE(c.name);
+        SortFixture sort(testing::otherDeviceBase());
+        sort.add("a.jpg", "a", travel, {"a"});
+        sort.add("b.jpg", std::string(300000, 'b'), food, {"b"});
+        sort.add("c.jpg", "c", travel, {"c"});
+        FaultyFileOps fs;
+        fs.fail(c.step, ENOSPC, c.path);
+        if (!c.listFits)
+            fs.fail(Step::write, ENOSPC, "old names.txt");
+        if (c.listFits) {
+            sort.sort(fs);
+            const auto text = lines(oldNames(sort.run));
+            ASSERT_GE(text.size(), 2u);
+            EXPECT_EQ(text[text.size() - 2], "Not linked (left untouched):");
+            EXPECT_EQ(text.back(), "  " + sort.run.files[1].original.string());
+        } else {
+            EXPECT_THROW(sort.sort(fs), FileSystemError);
+        }
+        const SortRun record = RunRecord::load(FileOps::real(), sort.run.output);
+        ASSERT_EQ(record.files.size(), 3u);
+        EXPECT_EQ(record.files[0].link, LinkKind::copy);
+        EXPECT_EQ(record.files[1].link, LinkKind::skipped);
+        EXPECT_EQ(record.files[1].note, std::string(Organizer::skippedNote));
+        EXPECT_EQ(record.files[2].link, LinkKind::copy);
+        EXPECT_EQ(record.notes,
+                  std::vector<std::string>{"1 file(s) could not be linked and were skipped."});
+        expectPlacedFilesMatch(sort.run);
+        EXPECT_FALSE(testing::exists(sort.placed(1).parent_path()));
+        sort.expectOriginalsUntouched();
     }
-    const SortRun record = RunRecord::load(FileOps::real(), sort.run.output);
-    ASSERT_EQ(record.files.size(), 3u);
-    EXPECT_EQ(record.files[0].link, LinkKind::copy);
-    EXPECT_EQ(record.files[1].link, LinkKind::skipped);
-    EXPECT_EQ(record.files[2].link, LinkKind::skipped);
-    EXPECT_EQ(record.notes,
-              std::vector<std::string>{"2 file(s) could not be linked and were skipped."});
-    for (const auto& call : fs.calls())
-        EXPECT_EQ(call.path.find("Travel_03_c.jpg"), std::string::npos) << "tried after full";
-    EXPECT_FALSE(testing::exists(sort.placed(1)));
 }
 
 // A write that fails before its first record exists takes back the folders it made.
@@ -420,12 +436,7 @@ TEST(PlacementTest, ACopyThatFailsPartWayIsRemovedAndSkipped) {
         sort.add("b.jpg", std::string(300000, 'b'), travel, {"b"});
         FaultyFileOps fs;
         fs.fail(c.step, ENOSPC, "Travel_02_b.jpg", c.letThrough);
-        try {
-            sort.sort(fs);
-            ADD_FAILURE() << "a full disk is an error of the sort";
-        } catch (const FileSystemError& error) {
-            EXPECT_EQ(error.code(), ENOSPC);
-        }
+        sort.sort(fs);
         EXPECT_EQ(sort.run.files[0].link, LinkKind::copy);
         EXPECT_EQ(sort.run.files[1].link, LinkKind::skipped);
         EXPECT_FALSE(testing::exists(sort.placed(1)));
