@@ -121,8 +121,12 @@ OriginalState examineOriginal(FileOps& ops, const SortedFile& file, const fs::pa
     return state;
 }
 
+// A removal that finds the item already gone (another undo of the same folder got there first)
+// has done its work.
 void remove(FileOps& ops, const Item& item) {
-    FileSystem::check(FileSystem::removeItem(ops, item.path), "remove", item.path);
+    const int error = FileSystem::removeItem(ops, item.path);
+    if (error != ENOENT)
+        FileSystem::check(error, "remove", item.path);
 }
 
 } // namespace
@@ -172,7 +176,10 @@ UndoReport undo(const fs::path& output, FileOps& ops) {
         if (item.relative == manifestFile || item.relative == oldNamesFile)
             continue;
         FileStatus st;
-        const bool readable = ops.status(item.path, st, false) == 0;
+        const int statusError = ops.status(item.path, st, false);
+        if (statusError == ENOENT)
+            continue; // gone since the walk: nothing left to remove or to keep
+        const bool readable = statusError == 0;
         // Finder litter anywhere, and the temporaries of an interrupted write of the record or
         // the list at the top, go uncounted.
         const bool litter =
@@ -213,16 +220,18 @@ UndoReport undo(const fs::path& output, FileOps& ops) {
         return report;
     }
 
-    // Nothing stays: the list, then the record (so a failure here can still be undone again),
-    // then the emptied folders one by one. Anything that appeared meanwhile keeps the folder.
+    // Nothing stays: the emptied folders one by one, then the list, and the record last, so an
+    // undo stopped anywhere before that (killed, or a failed removal) can be run again. Anything
+    // that appeared meanwhile keeps the folder.
+    removeEmptyFolders(root, ops);
     for (const std::string_view name : {oldNamesFile, manifestFile}) {
         const fs::path path = root / name;
         const int error = ops.removeFile(path);
         if (error != 0 && error != ENOENT)
             throw FileSystemError(error, "remove", path);
     }
-    removeEmptyFolders(root, ops);
-    report.outputRemoved = ops.removeFolder(root) == 0;
+    const int rootError = ops.removeFolder(root);
+    report.outputRemoved = rootError == 0 || rootError == ENOENT;
     if (!report.outputRemoved) {
         // Something appeared meanwhile: it stays, and the report says what.
         std::vector<Item> left;

@@ -24,11 +24,12 @@ constexpr std::string_view mayBeOnlyCopyReason =
 // and lists what stays. The temporaries of an interrupted write of the record or the list are
 // removed uncounted; a folder that holds a run record of its own (another sort placed inside)
 // is never entered and stays; symbolic links are never followed. When nothing stays, removes
-// "old names.txt", the run record and then the emptied folders, deepest first, without ever
-// deleting recursively; `outputRemoved` is true only when the output folder itself is gone, and
-// what kept it (something that appeared meanwhile) is listed as kept.
+// the emptied folders, deepest first, then "old names.txt" and the run record last, without
+// ever deleting recursively; `outputRemoved` is true only when the output folder itself is
+// gone, and what kept it (something that appeared meanwhile) is listed as kept. What a second undo
+// of the same folder removes meanwhile is no failure.
 // Throws the record's reading error, FileSystemError when the folder cannot be walked at all or
-// a removal fails. A failed or partial undo can be repeated.
+// a removal fails. A failed, partial or killed undo can be repeated.
 UndoReport undo(const std::filesystem::path& output, FileOps& fs = FileOps::real());
 
 // Removes every empty folder below `folder`, deepest first (a folder that held only emptied

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <functional>
+#include <utility>
 
 namespace quorrel {
 namespace {
@@ -296,6 +298,79 @@ TEST(UndoTest, AFailedRemovalEndsTheUndoAndItCanBeRepeated) {
     EXPECT_TRUE(testing::exists(sort.run.output / Organizer::manifestFile));
     EXPECT_EQ(Organizer::undo(sort.run.output).outputRemoved, true);
     sort.expectOriginalsUntouched();
+}
+
+// An undo killed at any step leaves what the next undo needs (the record is removed last), and
+// the next one takes back the rest.
+TEST(UndoTest, AnUndoKilledAnywhereCanBeRunAgain) {
+    struct Killed {};
+    struct Case {
+        const char* name;
+        Step step;
+        std::string path;
+    };
+    for (const Case& c :
+         {Case{"at a file", Step::removeFile, "Food_02_c.jpg"},
+          Case{"at the first emptied folder", Step::removeFolder, ""},
+          Case{"at the list", Step::removeFile, std::string(Organizer::oldNamesFile)},
+          Case{"at the record", Step::removeFile, std::string(Organizer::manifestFile)}}) {
+        SCOPED_TRACE(c.name);
+        SortFixture sort;
+        sortThree(sort);
+        FaultyFileOps fs;
+        bool killed = false;
+        fs.before(c.step, c.path, [&] {
+            if (!std::exchange(killed, true))
+                throw Killed{};
+        });
+        EXPECT_THROW(Organizer::undo(sort.run.output, fs), Killed);
+        ASSERT_TRUE(killed);
+        EXPECT_TRUE(Organizer::undo(sort.run.output).outputRemoved);
+        EXPECT_FALSE(testing::exists(sort.run.output));
+        sort.expectOriginalsUntouched();
+    }
+}
+
+// Two undos of one folder at once: whatever the other one removes first (a file, the list and
+// the record, the folder itself) is no failure, and the report says the sort was taken back.
+TEST(UndoTest, WhatAnotherUndoRemovedMeanwhileIsNoFailure) {
+    struct Case {
+        const char* name;
+        Step step;
+        std::string path;
+        std::function<void(const SortFixture&)> other;
+    };
+    const auto removeOutput = [](const SortFixture& sort) {
+        std::error_code error; // only once it is empty, as the other undo's rmdir
+        std::filesystem::remove(sort.run.output, error);
+    };
+    for (const Case& c : {
+             Case{"a file", Step::removeFile, "Food_01_b.jpg",
+                  [](const SortFixture& sort) {
+                      std::filesystem::remove(sort.placed(1));
+                  }},
+             Case{"a file, after the walk", Step::status, "Food_01_b.jpg",
+                  [](const SortFixture& sort) {
+                      std::filesystem::remove(sort.placed(1));
+                  }},
+             Case{"the list and the record", Step::removeFile, std::string(Organizer::oldNamesFile),
+                  [](const SortFixture& sort) {
+                      std::filesystem::remove(sort.run.output / Organizer::oldNamesFile);
+                      std::filesystem::remove(sort.run.output / Organizer::manifestFile);
+                  }},
+             Case{"the folder", Step::removeFolder, "", removeOutput},
+         }) {
+        SCOPED_TRACE(c.name);
+        SortFixture sort;
+        sortThree(sort);
+        FaultyFileOps fs;
+        fs.before(c.step, c.path, [&] { c.other(sort); });
+        const UndoReport report = Organizer::undo(sort.run.output, fs);
+        EXPECT_TRUE(report.kept.empty());
+        EXPECT_TRUE(report.outputRemoved);
+        EXPECT_FALSE(testing::exists(sort.run.output));
+        sort.expectOriginalsUntouched();
+    }
 }
 
 TEST(UndoTest, RemoveEmptyFoldersGoesDeepestFirstAndKeepsTheFolder) {

@@ -499,8 +499,8 @@ int removeItem(FileOps& ops, const fs::path& path) {
     if (const int error = ops.listFolder(path, children))
         return error;
     for (const FolderEntry& child : children)
-        if (const int error = removeItem(ops, path / child.name))
-            return error;
+        if (const int error = removeItem(ops, path / child.name); error != 0 && error != ENOENT)
+            return error; // a child already gone is removed
     return ops.removeFolder(path);
 }
 

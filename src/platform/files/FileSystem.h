@@ -156,7 +156,7 @@ int cloneOrCopyItem(FileOps& fs, const std::filesystem::path& from, const std::f
 bool sameContents(FileOps& fs, const std::filesystem::path& a, const std::filesystem::path& b);
 
 // Removes a file, or a folder with everything inside it; symbolic links are removed, never
-// followed.
+// followed. ENOENT when nothing is there; a child that vanishes meanwhile counts as removed.
 int removeItem(FileOps& fs, const std::filesystem::path& path);
 
 // The whole content of a regular file. A file of more than `limit` bytes is not read: the
