@@ -109,7 +109,7 @@ std::vector<float> monoSamples(const std::filesystem::path& file, double seconds
     if (!(seconds > 0) || sampleRate < 1)
         return samples;
 
-    const Ffmpeg::Format format = Ffmpeg::openInput(file);
+    const Ffmpeg::Input format = Ffmpeg::openInput(file);
     if (!format)
         throw ReadError();
     if (avformat_find_stream_info(format.get(), nullptr) < 0)

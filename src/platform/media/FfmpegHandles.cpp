@@ -1,6 +1,7 @@
 #include "platform/media/FfmpegHandles.h"
 
 #include "platform/LibraryLog.h"
+#include "platform/media/IsoMedia.h"
 
 #include <cstdarg>
 #include <string>
@@ -40,6 +41,25 @@ void routeLog() {
         av_log_set_level(AV_LOG_WARNING);
         av_log_set_callback(&toLibraryLog);
     });
+}
+
+Input openInput(const std::filesystem::path& file, AVFormatContext* context) {
+    routeLog();
+    Input input;
+    if (const std::optional<std::uint64_t> entries = IsoMedia::indexEntries(file)) {
+        if (*entries > IsoMedia::maxIndexEntries) {
+            avformat_free_context(context);
+            return input;
+        }
+        input.index.emplace(MemoryBudget::pictures().take(
+            static_cast<std::int64_t>(*entries * IsoMedia::bytesPerIndexEntry)));
+    }
+    if (avformat_open_input(&context, file.c_str(), nullptr, nullptr) < 0) {
+        input.index.reset();
+        return input;
+    }
+    input.format.reset(context);
+    return input;
 }
 
 } // namespace quorrel::Ffmpeg

@@ -5,9 +5,12 @@
 // the readers turn every failure into their own result or error, so the library's messages
 // would only clutter the command line.
 
+#include "platform/system/MemoryBudget.h"
+
 #include <filesystem>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -50,14 +53,23 @@ using Scaler = std::unique_ptr<SwsContext, ScalerFree>;
 // whole process; safe to call from any thread, any number of times.
 void routeLog();
 
-// Opens a media file for demuxing; null when FFmpeg cannot open it. `context`, when given, is a
-// context from avformat_alloc_context() prepared by the caller (an interrupt callback, say); it
-// is consumed either way (avformat_open_input frees it on failure).
-inline Format openInput(const std::filesystem::path& file, AVFormatContext* context = nullptr) {
-    routeLog();
-    if (avformat_open_input(&context, file.c_str(), nullptr, nullptr) < 0)
-        return nullptr;
-    return Format(context);
-}
+// A file opened for demuxing, and the share of the pictures' memory budget its index holds while
+// it is open (none for a file whose demuxer builds no index on opening).
+struct Input {
+    Format format;
+    std::optional<MemoryBudget::Share> index;
+
+    explicit operator bool() const { return format != nullptr; }
+    AVFormatContext* operator->() const { return format.get(); }
+    AVFormatContext* get() const { return format.get(); }
+};
+
+// Opens a media file for demuxing; null when FFmpeg cannot open it, or when it is MP4/QuickTime
+// whose sample tables describe more than IsoMedia::maxIndexEntries samples: the demuxer would
+// index them all before answering. The index of an admitted MP4 is counted in the pictures'
+// budget before the demuxer builds it. `context`, when given, is a context from
+// avformat_alloc_context() prepared by the caller (an interrupt callback, say); it is consumed
+// either way (avformat_open_input frees it on failure).
+Input openInput(const std::filesystem::path& file, AVFormatContext* context = nullptr);
 
 } // namespace quorrel::Ffmpeg

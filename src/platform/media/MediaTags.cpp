@@ -23,7 +23,7 @@ std::optional<std::string> tag(const AVDictionary* dictionary, const char* key) 
 } // namespace
 
 std::optional<Tags> read(const std::filesystem::path& file) {
-    const Ffmpeg::Format format = Ffmpeg::openInput(file);
+    const Ffmpeg::Input format = Ffmpeg::openInput(file);
     if (!format)
         return std::nullopt;
     if (avformat_find_stream_info(format.get(), nullptr) < 0)

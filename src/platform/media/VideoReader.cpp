@@ -137,6 +137,10 @@ std::optional<std::chrono::system_clock::time_point> parseCreationTime(const cha
 // back to a key frame), then further back when the container's seek overshoots.
 constexpr double seekMargins[] = {0.0, 2.0, 10.0, std::numeric_limits<double>::infinity()};
 
+// Decoded frames a decoder holds at once, at most, as counted in the pictures' budget: the
+// references it keeps, the frames in flight and the one kept for a sample.
+constexpr std::int64_t framesHeld = 8;
+
 // Packets read after a seek, at most, to learn where it lands.
 constexpr int landingPacketLimit = 256;
 
@@ -168,6 +172,7 @@ struct Sample {
 struct VideoReader::State {
     std::stop_token stop;
     Ffmpeg::Format format;
+    std::optional<MemoryBudget::Share> index; // the demuxer's index in the pictures' budget
     Ffmpeg::Codec decoder;
     Ffmpeg::Packet packet{av_packet_alloc()};
     Ffmpeg::Frame decoded{av_frame_alloc()};
@@ -182,6 +187,17 @@ struct VideoReader::State {
     void checkStop() const {
         if (stop.stop_requested())
             throw Cancelled();
+    }
+    // The decoder's working memory while it decodes: its frames at the declared size and format.
+    std::int64_t decodeBytes() const {
+        const AVCodecParameters* parameters = video()->codecpar;
+        if (parameters->width <= 0 || parameters->height <= 0)
+            return 0;
+        int frame = av_image_get_buffer_size(static_cast<AVPixelFormat>(parameters->format),
+                                             parameters->width, parameters->height, 1);
+        if (frame <= 0) // a format not known yet: as many bytes as 8-bit RGB
+            frame = parameters->width * parameters->height * 3;
+        return std::int64_t{frame} * framesHeld;
     }
     const AVStream* video() const {
         return videoIndex >= 0 ? format->streams[videoIndex] : nullptr;
@@ -356,7 +372,10 @@ VideoReader::VideoReader(const std::filesystem::path& file, std::stop_token stop
     if (!raw)
         throw ReadError();
     raw->interrupt_callback = {&State::interrupt, &s};
-    s.format = Ffmpeg::openInput(file, raw); // consumes `raw`, even on failure
+    Ffmpeg::Input input = Ffmpeg::openInput(file, raw); // consumes `raw`, even on failure
+    s.format = std::move(input.format);
+    if (input.index)
+        s.index.emplace(std::move(*input.index));
     if (!s.format) {
         s.checkStop();
         throw ReadError();
@@ -448,6 +467,8 @@ std::vector<std::optional<RgbaImage>> VideoReader::frames(std::span<const double
     std::vector<std::optional<RgbaImage>> out(seconds.size());
     if (!s.decoder || !std::isfinite(tolerance))
         return out;
+    // Decoded frames are pictures too: they wait for room in the pictures' budget.
+    const MemoryBudget::Share working = MemoryBudget::pictures().take(s.decodeBytes());
     // Stream times count from the stream's start time; asked times from the clip's start.
     const double start = s.startTime();
     std::vector<Sample> samples;
