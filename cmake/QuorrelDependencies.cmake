@@ -15,7 +15,9 @@ pkg_check_modules(JPEG REQUIRED IMPORTED_TARGET libjpeg)
 pkg_check_modules(TESSERACT REQUIRED IMPORTED_TARGET tesseract lept)
 pkg_check_modules(FFMPEG REQUIRED IMPORTED_TARGET
     libavformat libavcodec libavutil libswscale libswresample)
-pkg_check_modules(POPPLER REQUIRED IMPORTED_TARGET poppler-cpp)
+# poppler's own interface (libpoppler-private-dev) beside its C++ wrapper: only the former lets a
+# page's drawing be abandoned part way.
+pkg_check_modules(POPPLER REQUIRED IMPORTED_TARGET poppler-cpp poppler)
 pkg_check_modules(ZIP REQUIRED IMPORTED_TARGET libzip)
 pkg_check_modules(PUGIXML REQUIRED IMPORTED_TARGET pugixml)
 pkg_check_modules(GSF REQUIRED IMPORTED_TARGET libgsf-1)

@@ -33,5 +33,27 @@ TEST(PdfPage, FirstPageFitsTheSideOnWhitePaperAndBadFilesGiveNothing) {
     EXPECT_FALSE(PdfReader::firstPage(pdf, 0));
 }
 
+// A page of millions of operators (a stream that inflates to them, say) is read and drawn only
+// as far as the page's operator budget: the text drawn before it is found, the text drawn after
+// it is not, and the title is read all the same.
+TEST(PdfPage, PagesAreReadOnlyAsFarAsTheOperatorBudget) {
+    fixtures::TempDir dir;
+    const auto pdf = dir.path() / "operators.pdf";
+    std::string content = "BT /F1 14 Tf 72 740 Td (Opening words) Tj ET\n";
+    // Each line sets the text matrix and shows nothing: two operators.
+    for (std::size_t i = 0; i < PdfReader::pageOperatorBudget; ++i)
+        content += "BT ET\n";
+    content += "BT /F1 14 Tf 72 700 Td (Closing words) Tj ET\n";
+    fixtures::writeBytes(pdf, fixtures::pdfPageBytes(content, "A Long Page"));
+
+    const std::optional<PdfReader::PdfText> text = PdfReader::read(pdf);
+    ASSERT_TRUE(text);
+    EXPECT_EQ(text->title, "A Long Page");
+    ASSERT_TRUE(text->firstPageText);
+    EXPECT_NE(text->firstPageText->find("Opening words"), std::string::npos);
+    EXPECT_EQ(text->firstPageText->find("Closing words"), std::string::npos);
+    EXPECT_TRUE(PdfReader::firstPage(pdf, 100));
+}
+
 } // namespace
 } // namespace quorrel

@@ -22,14 +22,10 @@
 
 namespace quorrel::fixtures {
 
-// A one-page PDF (Helvetica, one text line per entry, top to bottom) with an optional
-// document information Title (ASCII).
-inline std::string pdfBytes(const std::vector<std::string>& lines,
-                            const std::optional<std::string>& title) {
-    std::string content = "BT /F1 14 Tf 72 740 Td 18 TL\n";
-    for (const std::string& line : lines)
-        content += "(" + line + ") Tj T*\n";
-    content += "ET\n";
+// A one-page PDF whose page draws `content` (font /F1 is Helvetica), with an optional document
+// information Title (ASCII).
+inline std::string pdfPageBytes(const std::string& content,
+                                const std::optional<std::string>& title) {
     std::vector<std::string> objects = {
         "<< /Type /Catalog /Pages 2 0 R >>",
         "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
@@ -58,6 +54,16 @@ inline std::string pdfBytes(const std::vector<std::string>& lines,
         pdf += " /Info " + std::to_string(objects.size()) + " 0 R";
     pdf += " >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
     return pdf;
+}
+
+// A one-page PDF (Helvetica, one text line per entry, top to bottom) with an optional
+// document information Title (ASCII).
+inline std::string pdfBytes(const std::vector<std::string>& lines,
+                            const std::optional<std::string>& title) {
+    std::string content = "BT /F1 14 Tf 72 740 Td 18 TL\n";
+    for (const std::string& line : lines)
+        content += "(" + line + ") Tj T*\n";
+    return pdfPageBytes(content + "ET\n", title);
 }
 
 inline void writePdf(const std::filesystem::path& file, const std::vector<std::string>& lines,
