@@ -5,8 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstddef>
+#include <cstdlib>
 #include <fstream>
 #include <string>
+
+#include <pugixml.hpp>
 
 namespace quorrel {
 namespace {
@@ -63,6 +68,70 @@ TEST(RichTextReader, DeeplyNestedPartsKeepTheirText) {
         EXPECT_EQ(RichTextReader::plainText(dir / c.name, c.format, 1000).value_or("none"),
                   "before\ndeep\ninside\nafter\n")
             << c.name;
+}
+
+// pugixml's allocations, counted: the most it held at once.
+class XmlMemory {
+public:
+    XmlMemory() {
+        s_held = s_peak = 0;
+        pugi::set_memory_management_functions(&allocate, &deallocate);
+    }
+    ~XmlMemory() { pugi::set_memory_management_functions(&std::malloc, &std::free); }
+    XmlMemory(const XmlMemory&) = delete;
+    XmlMemory& operator=(const XmlMemory&) = delete;
+    std::size_t peak() const { return s_peak; }
+
+private:
+    static void* allocate(std::size_t size) {
+        auto* block = static_cast<std::max_align_t*>(std::malloc(size + sizeof(std::max_align_t)));
+        if (!block)
+            return nullptr;
+        *reinterpret_cast<std::size_t*>(block) = size;
+        s_held += size;
+        s_peak = std::max(s_peak, s_held);
+        return block + 1;
+    }
+    static void deallocate(void* pointer) {
+        if (!pointer)
+            return;
+        auto* block = static_cast<std::max_align_t*>(pointer) - 1;
+        s_held -= *reinterpret_cast<std::size_t*>(block);
+        std::free(block);
+    }
+    static inline std::size_t s_held = 0;
+    static inline std::size_t s_peak = 0;
+};
+
+// A small package whose text part is 16 MiB of bare opening tags after its first paragraph: the
+// text is read and the parsed tree stays within a budget of nodes, not one node for every tag.
+TEST(RichTextReader, PartsOfMillionsOfTagsParseWithinTheNodeBudget) {
+    fixtures::TempDir dir;
+    const std::string tags = repeated("<a>", (16 << 20) / 3);
+    fixtures::writeZip(
+        dir / "tags.docx",
+        {{"word/document.xml", R"(<?xml version="1.0"?><w:document xmlns:w="urn:w"><w:body>)"
+                               "<w:p><w:r><w:t>Opening words</w:t></w:r></w:p>" +
+                                   tags}});
+    fixtures::writeZip(dir / "tags.odt",
+                       {{"content.xml", R"(<?xml version="1.0"?><office:document-content )"
+                                        R"(xmlns:office="urn:o" xmlns:text="urn:t"><office:body>)"
+                                        "<office:text><text:p>Opening words</text:p>" +
+                                            tags}});
+    const struct {
+        const char* name;
+        RichTextReader::Format format;
+    } cases[] = {
+        {"tags.docx", RichTextReader::Format::docx},
+        {"tags.odt", RichTextReader::Format::odt},
+    };
+    for (const auto& c : cases) {
+        const XmlMemory memory;
+        EXPECT_EQ(RichTextReader::plainText(dir / c.name, c.format, 1000).value_or("none"),
+                  "Opening words\n")
+            << c.name;
+        EXPECT_LT(memory.peak(), std::size_t{80} << 20) << c.name;
+    }
 }
 
 } // namespace

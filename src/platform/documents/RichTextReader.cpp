@@ -61,10 +61,25 @@ std::string_view localName(const char* name) {
     return colon ? colon + 1 : name;
 }
 
-// pugixml keeps what it parsed before an error, so a part cut at the cap still yields its start.
-bool loadPart(pugi::xml_document& document, const std::string& xml) {
-    const pugi::xml_parse_result result =
-        document.load_buffer(xml.data(), xml.size(), pugi::parse_default | pugi::parse_ws_pcdata);
+// Markup characters ('<' opens an element, a text, a comment or a closing tag; '=' gives an
+// attribute) read from a part, at most. The parsed tree holds at most two nodes for each (an
+// element and the text after it, 64 bytes apiece), so a part of nothing but empty elements costs
+// some 64 MiB, not half a gigabyte, while the text at the start of any real document lies well
+// within it.
+constexpr std::size_t maxPartMarkup = std::size_t{1} << 19;
+
+// Parses the part in place, cut before the markup character past the budget. pugixml keeps what
+// it parsed before an error, so a part cut at the cap or the budget still yields its start.
+bool loadPart(pugi::xml_document& document, std::string& xml) {
+    std::size_t markup = 0;
+    for (std::size_t i = 0; i < xml.size(); ++i) {
+        if ((xml[i] == '<' || xml[i] == '=') && ++markup > maxPartMarkup) {
+            xml.resize(i);
+            break;
+        }
+    }
+    const pugi::xml_parse_result result = document.load_buffer_inplace(
+        xml.data(), xml.size(), pugi::parse_default | pugi::parse_ws_pcdata);
     return result || document.first_child();
 }
 
