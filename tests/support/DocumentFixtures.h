@@ -23,15 +23,18 @@
 namespace quorrel::fixtures {
 
 // A one-page PDF whose page draws `content` (font /F1 is Helvetica), with an optional document
-// information Title (ASCII).
-inline std::string pdfPageBytes(const std::string& content,
-                                const std::optional<std::string>& title) {
+// information Title (ASCII). `filter`, when given, names the filter `content` is encoded with
+// ("FlateDecode", say).
+inline std::string pdfPageBytes(const std::string& content, const std::optional<std::string>& title,
+                                const std::string& filter = {}) {
     std::vector<std::string> objects = {
         "<< /Type /Catalog /Pages 2 0 R >>",
         "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R "
         "/Resources << /Font << /F1 5 0 R >> >> >>",
-        "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "endstream",
+        "<< /Length " + std::to_string(content.size()) +
+            (filter.empty() ? std::string() : " /Filter /" + filter) + " >>\nstream\n" + content +
+            "endstream",
         "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
     };
     if (title)
