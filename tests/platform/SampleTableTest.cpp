@@ -50,7 +50,8 @@ TEST(SampleTables, TooManySamplesAreRefusedBeforeIndexing) {
     }
 }
 
-// Files that are not ISO media are not counted, and a compressed movie header, whose tables
+// Files that are not ISO media are not counted; a movie after boxes of other kinds is (the
+// demuxer takes the file by the boxes it finds), and a compressed movie header, whose tables
 // cannot be counted without inflating it, counts as unbounded.
 TEST(SampleTables, CountsOnlyIsoMedia) {
     fixtures::TempDir dir;
@@ -60,6 +61,11 @@ TEST(SampleTables, CountsOnlyIsoMedia) {
     EXPECT_FALSE(IsoMedia::indexEntries(dir / "missing.mp4"));
 
     using namespace fixtures::iso;
+    const auto hidden = dir / "hidden.mp4";
+    std::ofstream(hidden, std::ios::binary)
+        << box("abcd", zeros(4)) + fixtures::sampleTableMp4(1000, SampleTable::compact);
+    EXPECT_EQ(IsoMedia::indexEntries(hidden), 1000u);
+
     const auto compressed = dir / "compressed.mov";
     std::ofstream(compressed, std::ios::binary)
         << box("moov", box("cmov", box("dcom", "zlib") + box("cmvd", u32(100) + zeros(16))));

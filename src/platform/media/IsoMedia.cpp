@@ -131,26 +131,20 @@ public:
             const std::optional<Box> box = next(at, m_file.size());
             if (!box)
                 break;
-            if (box->type == fourcc("moov"))
+            if (box->type == fourcc("moov")) {
+                m_found = true;
                 children(*box, [&](const Box& child) { movieBox(child); });
-            else if (box->type == fourcc("moof"))
+            } else if (box->type == fourcc("moof")) {
+                m_found = true;
                 children(*box, [&](const Box& child) { fragmentBox(child, false); });
+            }
             at = box->end;
         }
         return m_total;
     }
 
-    // Whether the file opens like ISO media: its first box is one that begins such files.
-    bool looksLikeIsoMedia() const {
-        const std::optional<Box> first = boxAt(m_file, 0, m_file.size());
-        if (!first)
-            return false;
-        for (std::string_view type : {"ftyp", "moov", "mdat", "free", "skip", "wide", "pnot",
-                                      "moof", "styp", "sidx", "uuid", "junk", "PICT"})
-            if (first->type == fourcc(type))
-                return true;
-        return false;
-    }
+    // Whether the walk met a movie or a fragment box: the file is ISO media.
+    bool found() const { return m_found; }
 
 private:
     std::optional<Box> next(std::uint64_t at, std::uint64_t limit) {
@@ -249,6 +243,7 @@ private:
     const File& m_file;
     std::uint64_t m_total = 0;
     std::uint64_t m_boxes = 0;
+    bool m_found = false;
 };
 
 } // namespace
@@ -257,10 +252,14 @@ std::optional<std::uint64_t> indexEntries(const std::filesystem::path& file) {
     const File in(file);
     if (!in.isOpen())
         return std::nullopt;
+    // Every file is walked as boxes: the demuxer takes a file for ISO media by the boxes it
+    // finds, whatever comes first. Another kind of file ends the walk at once (its first "box"
+    // is cut to the file's end) or soon after.
     Walk walk(in);
-    if (!walk.looksLikeIsoMedia())
+    const std::uint64_t entries = walk.run();
+    if (!walk.found() && entries != unbounded)
         return std::nullopt;
-    return walk.run();
+    return entries;
 }
 
 } // namespace quorrel::IsoMedia

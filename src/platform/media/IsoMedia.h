@@ -14,8 +14,9 @@ namespace quorrel::IsoMedia {
 // a file or count the index's memory before the demuxer starts.
 
 // Index entries the sample tables (`moov`) and fragment runs (`moof`) of the file describe, all
-// tracks together; no value when the file is not ISO media or cannot be read. A compressed movie
-// header (`cmov`), whose tables cannot be counted without inflating it, counts as unbounded.
+// tracks together; no value when the file holds neither box (it is not ISO media) or cannot be
+// read. A compressed movie header (`cmov`), whose tables cannot be counted without inflating
+// it, and a file of more than a million boxes count as unbounded.
 std::optional<std::uint64_t> indexEntries(const std::filesystem::path& file);
 
 // At most this many entries are indexed: about 26 hours of 48 kHz AAC sound, 19 hours of 60
