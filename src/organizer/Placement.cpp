@@ -7,7 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <unordered_set>
+#include <unordered_map>
 
 namespace quorrel::Organizer {
 
@@ -35,16 +35,17 @@ constexpr std::string_view skippedRunNote = " file(s) could not be linked and we
 constexpr int maxNameAttempts = 100000;
 
 // The original itself (a symbolic original followed, like the hard link) is already there.
-bool isTheOriginal(FileOps& ops, const fs::path& original, const fs::path& destination) {
+bool isTheOriginal(const fs::path& original, const HeldFolder& folder, const std::string& name) {
     FileStatus source, there;
-    return ops.status(original, source, true) == 0 && ops.status(destination, there, false) == 0 &&
+    return folder.ops().status(original, source, true) == 0 && folder.status(name, there) == 0 &&
            there.isRegular() && source.isRegular() && there.sameFile(source);
 }
 
-// What a hard link made at `link` links: the scanned file, or something put in its place.
-bool linksTheScannedFile(FileOps& ops, const fs::path& link, const SourceIdentity* expected) {
+// What a hard link made as `name` links: the scanned file, or something put in its place.
+bool linksTheScannedFile(const HeldFolder& folder, const std::string& name,
+                         const SourceIdentity* expected) {
     FileStatus there;
-    return !expected || (ops.status(link, there, false) == 0 && expected->matches(there));
+    return !expected || (folder.status(name, there) == 0 && expected->matches(there));
 }
 
 // The output folder itself: its parents may exist, the folder must be new. A folder already
@@ -80,10 +81,11 @@ void removeFolders(FileOps& ops, const std::vector<fs::path>& made) {
             return;
 }
 
-void removeIfEmpty(FileOps& ops, const fs::path& folder) {
+// Removes the category folder `name` of the output folder `root` when it holds nothing.
+void removeIfEmpty(const HeldFolder& root, const std::string& name, const HeldFolder& folder) {
     std::vector<FolderEntry> children;
-    if (ops.listFolder(folder, children) == 0 && children.empty())
-        (void)ops.removeFolder(folder);
+    if (folder.list(children) == 0 && children.empty())
+        (void)root.removeFolder(name);
 }
 
 void skip(SortedFile& file, std::string_view note) {
@@ -95,40 +97,52 @@ void skip(SortedFile& file, std::string_view note) {
 
 Placed placeOne(const fs::path& original, const fs::path& destination, FileOps& ops, bool keepNames,
                 const SourceIdentity* expected) {
-    const NameParts parts = splitName(destination.filename().string());
-    fs::path target = destination;
+    HeldFolder folder(ops);
+    if (const int error = folder.openRoot(destination.parent_path()))
+        return {LinkKind::skipped, destination, error};
+    return placeOne(original, folder, destination.filename().string(), keepNames, expected);
+}
+
+Placed placeOne(const fs::path& original, const HeldFolder& folder, const std::string& name,
+                bool keepNames, const SourceIdentity* expected) {
+    const NameParts parts = splitName(name);
+    std::string target = name;
     int error = 0;
     for (std::int64_t n = 2; n < maxNameAttempts; ++n) {
-        error = ops.hardLink(original, target);
+        error = folder.link(original, target);
         if (error == 0) {
-            if (linksTheScannedFile(ops, target, expected))
-                return {LinkKind::hardLink, target, 0};
+            if (linksTheScannedFile(folder, target, expected))
+                return {LinkKind::hardLink, folder.path() / target, 0};
             // Another file was put at the original's path after the scan: the link just made
             // is ours, and it goes again.
-            (void)ops.removeFile(target);
-            return {LinkKind::skipped, destination, sourceChanged};
+            (void)folder.ops().removeAt(folder.fd(), target, false);
+            return {LinkKind::skipped, folder.path() / name, sourceChanged};
         }
         if (error != EEXIST) {
             bool cloned = false;
-            error = FileSystem::cloneOrCopyItem(ops, original, target, cloned, expected);
+            error = FileSystem::cloneOrCopyItemAt(folder.ops(), original, folder.fd(), target,
+                                                  cloned, expected);
             if (error == 0)
-                return {cloned ? LinkKind::clone : LinkKind::copy, target, 0};
+                return {cloned ? LinkKind::clone : LinkKind::copy, folder.path() / target, 0};
             if (error != EEXIST)
                 break;
-        } else if (isTheOriginal(ops, original, target) &&
-                   linksTheScannedFile(ops, target, expected)) {
-            return {LinkKind::hardLink, target, 0};
+        } else if (isTheOriginal(original, folder, target) &&
+                   linksTheScannedFile(folder, target, expected)) {
+            return {LinkKind::hardLink, folder.path() / target, 0};
         }
         // Something else has this name: the file takes the next free one.
-        target = destination.parent_path() /
-                 fittedName(parts.stem, (keepNames ? " " : "-") + std::to_string(n), parts.ext);
+        target = fittedName(parts.stem, (keepNames ? " " : "-") + std::to_string(n), parts.ext);
     }
-    return {LinkKind::skipped, destination, error};
+    return {LinkKind::skipped, folder.path() / name, error};
 }
 
 SortRun& write(SortRun& run, FileOps& ops) {
     const std::vector<fs::path> made = createOutputFolder(run, ops);
+    // Every file is placed through the output folder held open and category folders opened in
+    // it without following a link: nothing is ever written outside, whatever appears there.
+    HeldFolder root(ops);
     try {
+        FileSystem::check(root.openRoot(run.output), "open the folder", run.output);
         saveRun(run, ops);
     } catch (const Error&) {
         // No record, so nothing could undo this folder later: it goes now.
@@ -136,7 +150,7 @@ SortRun& write(SortRun& run, FileOps& ops) {
         throw;
     }
     const bool keepNames = run.keepNames.value_or(false);
-    std::unordered_set<std::string> categoryFolders;
+    std::unordered_map<std::string, HeldFolder> folders;
     for (SortedFile& file : run.files) {
         const auto relative = file.safeRelativePath();
         if (!relative) {
@@ -145,20 +159,22 @@ SortRun& write(SortRun& run, FileOps& ops) {
             continue;
         }
         const fs::path destination = run.output / *relative;
-        const fs::path parent = destination.parent_path();
-        if (!categoryFolders.contains(parent.string())) {
+        auto folder = folders.find(relative->parent_path().string());
+        if (folder == folders.end()) {
+            HeldFolder opened(ops);
             // A file whose folder does not fit is skipped like one that does not fit itself:
             // the next one may still fit.
-            const int error = FileSystem::createFolders(ops, parent);
+            const int error = root.open(relative->parent_path(), opened, true);
             if (error == ENOSPC) {
                 skip(file, skippedNote);
                 continue;
             }
-            FileSystem::check(error, "create the folder", parent);
-            categoryFolders.insert(parent.string());
+            FileSystem::check(error, "create the folder", destination.parent_path());
+            folder = folders.emplace(relative->parent_path().string(), std::move(opened)).first;
         }
         const SourceIdentity scanned{file.device, file.inode, file.folder};
-        const Placed placed = placeOne(file.original, destination, ops, keepNames, &scanned);
+        const Placed placed = placeOne(file.original, folder->second, relative->filename().string(),
+                                       keepNames, &scanned);
         file.link = placed.link;
         if (placed.link == LinkKind::skipped) {
             skip(file, placed.error == sourceChanged ? changedNote : skippedNote);
@@ -167,8 +183,8 @@ SortRun& write(SortRun& run, FileOps& ops) {
         }
     }
     // A folder made for files that all did not fit goes again.
-    for (const std::string& folder : categoryFolders)
-        removeIfEmpty(ops, folder);
+    for (const auto& [name, folder] : folders)
+        removeIfEmpty(root, name, folder);
     const auto skipped = std::count_if(run.files.begin(), run.files.end(), [](const auto& file) {
         return file.link == LinkKind::skipped;
     });

@@ -3,6 +3,7 @@
 #include "organizer/SortRun.h"
 #include "organizer/SortedFile.h"
 #include "platform/files/FileSystem.h"
+#include "platform/files/HeldFolder.h"
 
 #include <filesystem>
 #include <string>
@@ -50,6 +51,11 @@ struct Placed {
 // a clone or copy on the opened source. Never throws.
 Placed placeOne(const std::filesystem::path& original, const std::filesystem::path& destination,
                 FileOps& fs = FileOps::real(), bool keepNames = false,
+                const SourceIdentity* expected = nullptr);
+// The same into a folder held open: the link, clone or copy is made as an entry of that very
+// folder, whatever has been put at its path meanwhile.
+Placed placeOne(const std::filesystem::path& original, const HeldFolder& folder,
+                const std::string& name, bool keepNames = false,
                 const SourceIdentity* expected = nullptr);
 
 // Writes the run record into the run's output folder, atomically.

@@ -3,6 +3,7 @@
 #include "organizer/FolderName.h"
 #include "organizer/Naming.h"
 #include "organizer/Placement.h"
+#include "platform/files/HeldFolder.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -29,22 +30,75 @@ fs::path checkedPath(const SortedFile& file) {
     return *relative;
 }
 
-void removeIfEmpty(FileOps& ops, const fs::path& folder) {
-    std::vector<FolderEntry> children;
-    if (ops.listFolder(folder, children) == 0 && children.empty())
-        (void)ops.removeFolder(folder);
+// A category folder directly in the output folder, opened there without following a link: a
+// symbolic link there could lead anywhere. ENOTDIR when a link or a file is in its place.
+int openCategoryFolder(const HeldFolder& root, const fs::path& folder, HeldFolder& out,
+                       bool create = false) {
+    const int error = root.open(folder, out, create);
+    return error == ELOOP ? ENOTDIR : error;
 }
 
-// A category folder is used only when it is a real folder directly in the output folder, or
-// not there yet: a symbolic link there could lead anywhere.
-void checkCategoryFolder(FileOps& ops, const fs::path& folder) {
+// A category folder is used only when it is a real folder, or not there yet.
+void checkCategoryFolder(const HeldFolder& root, const fs::path& folder) {
     FileStatus st;
-    const int error = ops.status(folder, st, false);
+    const int error = root.status(folder.string(), st);
     if (error == ENOENT)
         return;
-    FileSystem::check(error, "use the folder", folder);
+    FileSystem::check(error, "use the folder", root.path() / folder);
     if (!st.isFolder())
-        throw FileSystemError(ENOTDIR, "use the folder", folder);
+        throw FileSystemError(ENOTDIR, "use the folder", root.path() / folder);
+}
+
+void removeIfEmpty(const HeldFolder& root, const std::string& name) {
+    HeldFolder folder(root.ops());
+    std::vector<FolderEntry> children;
+    if (root.open(name, folder) == 0 && folder.list(children) == 0 && children.empty())
+        (void)root.removeFolder(name);
+}
+
+// The category folders of one re-filing, each opened once in the output folder.
+class CategoryFolders {
+public:
+    explicit CategoryFolders(const HeldFolder& root) : m_root(root) {}
+
+    // The folder, opened (or made and opened) now; throws when it cannot be.
+    const HeldFolder& get(const fs::path& folder, bool create) {
+        auto it = m_open.find(folder.string());
+        if (it == m_open.end()) {
+            HeldFolder opened(m_root.ops());
+            FileSystem::check(openCategoryFolder(m_root, folder, opened, create),
+                              create ? "create the folder" : "use the folder",
+                              m_root.path() / folder);
+            it = m_open.emplace(folder.string(), std::move(opened)).first;
+        }
+        return it->second;
+    }
+
+    // Opens the folder now if it is there: a folder swapped for a link later is not followed.
+    void openIfThere(const fs::path& folder) {
+        checkCategoryFolder(m_root, folder);
+        if (m_open.contains(folder.string()))
+            return;
+        HeldFolder opened(m_root.ops());
+        if (openCategoryFolder(m_root, folder, opened) == 0)
+            m_open.emplace(folder.string(), std::move(opened));
+    }
+
+    // The folder when it was opened, else null.
+    const HeldFolder* find(const fs::path& folder) const {
+        const auto it = m_open.find(folder.string());
+        return it == m_open.end() ? nullptr : &it->second;
+    }
+
+private:
+    const HeldFolder& m_root;
+    std::unordered_map<std::string, HeldFolder> m_open;
+};
+
+HeldFolder openOutput(const SortRun& run, FileOps& ops) {
+    HeldFolder root(ops);
+    FileSystem::check(root.openRoot(run.output), "open the folder", run.output);
+    return root;
 }
 
 std::string folderOf(const std::string& relativePath) {
@@ -71,9 +125,10 @@ void update(SortRun& run, const std::vector<SortedFile>& refined, FileOps& ops) 
     for (std::size_t i = 0; i < run.files.size(); ++i)
         index.emplace(run.files[i].id, i);
 
+    // Paths relative to the output folder.
     struct Move {
         fs::path from;
-        fs::path temporary;
+        std::string temporary;
         fs::path to;
     };
     std::vector<SortedFile> files = refined;
@@ -86,28 +141,33 @@ void update(SortRun& run, const std::vector<SortedFile>& refined, FileOps& ops) 
         file.link = old.link;
         file.note = old.note;
         if (file.relativePath != old.relativePath && old.link != LinkKind::skipped)
-            moves.push_back({run.output / checkedPath(old), run.output / temporaryName(file.id),
-                             run.output / checkedPath(file)});
+            moves.push_back({checkedPath(old), temporaryName(file.id), checkedPath(file)});
     }
+    const HeldFolder root = openOutput(run, ops);
+    CategoryFolders folders(root);
+    // Every folder is checked, and opened when it is there, before anything moves.
     for (const Move& move : moves) {
-        checkCategoryFolder(ops, move.from.parent_path());
-        checkCategoryFolder(ops, move.to.parent_path());
+        folders.openIfThere(move.from.parent_path());
+        folders.openIfThere(move.to.parent_path());
     }
     // Every entry leaves its old path before any arrives.
-    for (const Move& move : moves)
-        FileSystem::check(ops.move(move.from, move.temporary), "move", move.from);
     for (const Move& move : moves) {
-        const fs::path parent = move.to.parent_path();
-        FileSystem::check(FileSystem::createFolders(ops, parent), "create the folder", parent);
-        FileSystem::check(ops.move(move.temporary, move.to), "move", move.to);
+        const HeldFolder* folder = folders.find(move.from.parent_path());
+        const int error =
+            folder ? folder->move(move.from.filename().string(), root, move.temporary) : ENOENT;
+        FileSystem::check(error, "move", run.output / move.from);
+    }
+    for (const Move& move : moves) {
+        const HeldFolder& folder = folders.get(move.to.parent_path(), true);
+        FileSystem::check(root.move(move.temporary, folder, move.to.filename().string()), "move",
+                          run.output / move.to);
     }
     std::vector<FolderEntry> children;
-    if (ops.listFolder(run.output, children) == 0) {
+    if (root.list(children) == 0) {
         for (const FolderEntry& child : children) {
-            const fs::path path = run.output / child.name;
             FileStatus st;
-            if (ops.status(path, st, false) == 0 && st.isFolder())
-                removeIfEmpty(ops, path);
+            if (root.status(child.name, st) == 0 && st.isFolder())
+                removeIfEmpty(root, child.name);
         }
     }
     run.files = std::move(files);
@@ -132,8 +192,10 @@ SortedFile refile(SortRun& run, std::int64_t fileID, const Category& target, Fil
         if (&file != &entry &&
             (file.category == target || lowerName(folderOf(file.relativePath)) == folderKey))
             names.push_back(file.newName());
+    const HeldFolder root = openOutput(run, ops);
     std::vector<FolderEntry> onDisk;
-    if (ops.listFolder(run.output / folder, onDisk) == 0)
+    if (HeldFolder there(ops);
+        openCategoryFolder(root, folder, there) == 0 && there.list(onDisk) == 0)
         for (const FolderEntry& child : onDisk)
             names.push_back(child.name);
 
@@ -161,24 +223,30 @@ SortedFile refile(SortRun& run, std::int64_t fileID, const Category& target, Fil
     SortedFile moved = entry;
     moved.category = target;
     moved.relativePath = folder + "/" + name;
-    const fs::path destination = run.output / checkedPath(moved);
+    const fs::path destination = checkedPath(moved);
     const bool placed = entry.link != LinkKind::skipped;
-    const fs::path source = placed ? run.output / checkedPath(entry) : fs::path();
+    const fs::path source = placed ? checkedPath(entry) : fs::path();
 
-    const fs::path folderPath = destination.parent_path();
+    // Both folders are opened before the move and the file moves between them: a folder swapped
+    // for a link meanwhile is not followed.
+    CategoryFolders folders(root);
     if (placed)
-        checkCategoryFolder(ops, source.parent_path());
-    checkCategoryFolder(ops, folderPath);
-    const bool folderExisted = FileSystem::exists(ops, folderPath);
-    FileSystem::check(FileSystem::createFolders(ops, folderPath), "create the folder", folderPath);
+        folders.openIfThere(source.parent_path());
+    checkCategoryFolder(root, destination.parent_path());
+    const bool folderExisted = FileSystem::exists(ops, run.output / destination.parent_path());
+    const HeldFolder& to = folders.get(destination.parent_path(), true);
     if (placed) {
-        if (const int error = ops.move(source, destination)) {
+        const HeldFolder* from = folders.find(source.parent_path());
+        const int error =
+            from ? from->move(source.filename().string(), to, destination.filename().string())
+                 : ENOENT;
+        if (error) {
             // The folder made for the file goes again with the failed move.
             if (!folderExisted)
-                removeIfEmpty(ops, folderPath);
-            throw FileSystemError(error, "move", source);
+                removeIfEmpty(root, destination.parent_path().string());
+            throw FileSystemError(error, "move", run.output / source);
         }
-        removeIfEmpty(ops, source.parent_path());
+        removeIfEmpty(root, source.parent_path().string());
     }
     entry = std::move(moved);
     writeSidecars(run, ops);

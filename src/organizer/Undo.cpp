@@ -5,6 +5,10 @@
 #include "organizer/Refile.h"
 #include "organizer/RunRecord.h"
 #include "organizer/SortRun.h"
+#include "platform/files/HeldFolder.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -23,10 +27,14 @@ using LinkKind = SortedFile::LinkKind;
 
 constexpr std::string_view finderLitter = ".DS_Store";
 
-// One place met by the walk, with its path relative to the walk's root.
+// One place met by the walk: an entry of a folder held open, with its path relative to the
+// walk's root.
 struct Item {
-    fs::path path;
+    const HeldFolder& folder;
+    std::string name;
     std::string relative;
+
+    fs::path path() const { return folder.path() / name; }
 };
 
 bool isInside(const fs::path& path, const fs::path& folder) {
@@ -41,6 +49,7 @@ bool isInside(const fs::path& path, const fs::path& folder) {
 }
 
 using IsEntry = std::function<bool(const std::string& relative)>;
+using Visit = std::function<void(const Item&)>;
 
 // Whether a folder below the output holds a run record of its own (a second sort placed inside
 // this one): a record or a record's temporary that is no entry of this run.
@@ -53,51 +62,60 @@ bool holdsAnotherRun(const std::vector<FolderEntry>& children, const std::string
     });
 }
 
-// Collects, in walk order (names in byte order), every entry below `folder` that is not a plain
-// folder: files, symbolic links (never followed), packages as one item, folders holding a run of
-// their own as one item (never entered), and entries whose kind cannot be read, including
-// folders that cannot be listed.
-void collect(FileOps& ops, const fs::path& folder, const std::string& prefix,
-             const IsEntry& isEntry, std::vector<Item>& items) {
-    std::vector<FolderEntry> children;
-    if (ops.listFolder(folder, children) != 0 ||
-        (!prefix.empty() && holdsAnotherRun(children, prefix, isEntry))) {
-        items.push_back({folder, prefix.substr(0, prefix.size() - 1)});
-        return;
-    }
+void sortByName(std::vector<FolderEntry>& children) {
     std::sort(children.begin(), children.end(),
               [](const FolderEntry& a, const FolderEntry& b) { return a.name < b.name; });
-    for (const FolderEntry& child : children) {
-        const fs::path path = folder / child.name;
-        const std::string relative = prefix + child.name;
-        FileStatus st;
-        if (ops.status(path, st, false) == 0 && st.isFolder() && !isPackageFolder(path))
-            collect(ops, path, relative + "/", isEntry, items);
-        else
-            items.push_back({path, relative});
-    }
 }
 
-// Every folder below `folder`, in walk order, packages not entered.
-void collectFolders(FileOps& ops, const fs::path& folder, std::vector<fs::path>& out) {
+// Visits, in walk order (names in byte order), every entry below the entry `name` of `parent`
+// that is not a plain folder: files, symbolic links, packages as one item, folders holding a run
+// of their own as one item (never entered), and entries whose kind cannot be read, including
+// folders that cannot be opened or listed. Folders are entered by descriptor, one name at a
+// time, so a symbolic link put anywhere in the tree is met as an entry, never followed.
+void walkEntry(const HeldFolder& parent, const std::string& name, const std::string& relative,
+               const IsEntry& isEntry, const Visit& visit) {
+    FileStatus st;
+    if (parent.status(name, st) == 0 && st.isFolder() && !isPackageFolder(name)) {
+        HeldFolder folder(parent.ops());
+        std::vector<FolderEntry> children;
+        if (parent.open(name, folder) == 0 && folder.list(children) == 0 &&
+            !holdsAnotherRun(children, relative + "/", isEntry)) {
+            sortByName(children);
+            for (const FolderEntry& child : children)
+                walkEntry(folder, child.name, relative + "/" + child.name, isEntry, visit);
+            return;
+        }
+    }
+    visit({parent, name, relative});
+}
+
+void walk(const HeldFolder& root, std::vector<FolderEntry> children, const IsEntry& isEntry,
+          const Visit& visit) {
+    sortByName(children);
+    for (const FolderEntry& child : children)
+        walkEntry(root, child.name, child.name, isEntry, visit);
+}
+
+// Removes the empty folders below `folder`, deepest first, entering each by descriptor; a folder
+// holding a run record of its own is that run's, and packages are not entered.
+void removeEmptyBelow(const HeldFolder& folder) {
     std::vector<FolderEntry> children;
-    if (ops.listFolder(folder, children) != 0)
+    if (folder.list(children) != 0)
         return;
     for (const FolderEntry& child : children) {
-        const fs::path path = folder / child.name;
         FileStatus st;
-        if (ops.status(path, st, false) != 0 || !st.isFolder() ||
-            FileSystem::exists(ops, path / manifestFile))
-            continue; // a folder holding a run record of its own is that run's
-        out.push_back(path);
-        if (!isPackageFolder(path))
-            collectFolders(ops, path, out);
+        HeldFolder inner(folder.ops());
+        std::vector<FolderEntry> inside;
+        if (folder.status(child.name, st) != 0 || !st.isFolder() ||
+            folder.open(child.name, inner) != 0 || inner.list(inside) != 0 ||
+            std::any_of(inside.begin(), inside.end(),
+                        [](const FolderEntry& e) { return e.name == manifestFile; }))
+            continue;
+        if (!isPackageFolder(child.name))
+            removeEmptyBelow(inner);
+        if (inner.list(inside) == 0 && inside.empty())
+            (void)folder.removeFolder(child.name);
     }
-}
-
-bool isEmptyFolder(FileOps& ops, const fs::path& folder) {
-    std::vector<FolderEntry> children;
-    return ops.listFolder(folder, children) == 0 && children.empty();
 }
 
 // What undo may rely on about one entry's original.
@@ -121,12 +139,23 @@ OriginalState examineOriginal(FileOps& ops, const SortedFile& file, const fs::pa
     return state;
 }
 
-// A removal that finds the item already gone (another undo of the same folder got there first)
+// Removes an item while it is still what was looked at (`seen`), checked right before the
+// removal in the folder held open; false when something else has been put there meanwhile. A
+// removal that finds the item already gone (another undo of the same folder got there first)
 // has done its work.
-void remove(FileOps& ops, const Item& item) {
-    const int error = FileSystem::removeItem(ops, item.path);
+bool remove(const Item& item, const FileStatus& seen) {
+    FileStatus now;
+    int error = item.folder.status(item.name, now);
+    if (error == 0 && (!now.sameFile(seen) || (now.mode & S_IFMT) != (seen.mode & S_IFMT)))
+        return false;
+    if (error == 0)
+        error = now.isFolder() ? item.folder.removeTree(item.name)
+                               : item.folder.remove(item.name, seen);
+    if (error == ESTALE)
+        return false;
     if (error != ENOENT)
-        FileSystem::check(error, "remove", item.path);
+        FileSystem::check(error, "remove", item.path());
+    return true;
 }
 
 } // namespace
@@ -148,8 +177,10 @@ UndoReport undo(const fs::path& output, FileOps& ops) {
 
     fs::path root;
     FileSystem::check(ops.resolve(output, root), "open the folder", output);
+    HeldFolder rootFolder(ops);
+    FileSystem::check(rootFolder.openRoot(root), "open the folder", root);
     std::vector<FolderEntry> top;
-    FileSystem::check(ops.listFolder(root, top), "read the folder", root);
+    FileSystem::check(rootFolder.list(top), "read the folder", root);
 
     std::unordered_map<std::string, std::size_t> byPath;
     std::vector<OriginalState> originals;
@@ -168,31 +199,35 @@ UndoReport undo(const fs::path& output, FileOps& ops) {
     const IsEntry isEntry = [&](const std::string& relative) {
         return byPath.contains(relative);
     };
-    std::vector<Item> items;
-    collect(ops, root, "", isEntry, items);
 
     UndoReport report;
-    for (const Item& item : items) {
+    const auto keep = [&](const Item& item, std::string_view reason) {
+        report.kept.push_back({item.relative, std::string(reason)});
+    };
+    walk(rootFolder, std::move(top), isEntry, [&](const Item& item) {
         if (item.relative == manifestFile || item.relative == oldNamesFile)
-            continue;
+            return;
         FileStatus st;
-        const int statusError = ops.status(item.path, st, false);
+        const int statusError = item.folder.status(item.name, st);
         if (statusError == ENOENT)
-            continue; // gone since the walk: nothing left to remove or to keep
+            return; // gone since the walk: nothing left to remove or to keep
         const bool readable = statusError == 0;
         // Finder litter anywhere, and the temporaries of an interrupted write of the record or
         // the list at the top, go uncounted.
         const bool litter =
-            item.path.filename() == finderLitter || (item.relative.find('/') == std::string::npos &&
-                                                     RunRecord::isSidecarTemporary(item.relative));
+            item.name == finderLitter || (item.relative.find('/') == std::string::npos &&
+                                          RunRecord::isSidecarTemporary(item.relative));
         if (litter && readable && !st.isFolder()) {
-            remove(ops, item);
-            continue;
+            if (!remove(item, st))
+                keep(item, notOursReason);
+            return;
         }
         if (readable && st.isRegular() && linkedOriginals.contains({st.device, st.inode})) {
-            remove(ops, item);
-            ++report.removed;
-            continue;
+            if (remove(item, st))
+                ++report.removed;
+            else
+                keep(item, notOursReason);
+            return;
         }
         if (const auto it = byPath.find(item.relative); it != byPath.end()) {
             const SortedFile& file = run.files[it->second];
@@ -200,21 +235,21 @@ UndoReport undo(const fs::path& output, FileOps& ops) {
             const bool copied = file.link == LinkKind::clone || file.link == LinkKind::copy ||
                                 file.link == LinkKind::pending;
             if (copied && readable && state.present && !st.sameFile(state.status) &&
-                FileSystem::sameContents(ops, item.path, file.original)) {
-                remove(ops, item);
+                FileSystem::sameContentsAt(ops, item.folder.fd(), item.name, AT_FDCWD,
+                                           file.original.string()) &&
+                remove(item, st)) {
                 ++report.removed;
             } else {
-                report.kept.push_back({item.relative, std::string(mayBeOnlyCopyReason)});
+                keep(item, mayBeOnlyCopyReason);
             }
-            continue;
+            return;
         }
         const bool interruptedMove = item.relative.find(moveMarker) != std::string::npos;
-        report.kept.push_back(
-            {item.relative, std::string(interruptedMove ? mayBeOnlyCopyReason : notOursReason)});
-    }
+        keep(item, interruptedMove ? mayBeOnlyCopyReason : notOursReason);
+    });
 
     if (!report.kept.empty()) {
-        removeEmptyFolders(output, ops);
+        removeEmptyBelow(rootFolder);
         std::sort(report.kept.begin(), report.kept.end(),
                   [](const auto& a, const auto& b) { return a.path < b.path; });
         return report;
@@ -223,21 +258,20 @@ UndoReport undo(const fs::path& output, FileOps& ops) {
     // Nothing stays: the emptied folders one by one, then the list, and the record last, so an
     // undo stopped anywhere before that (killed, or a failed removal) can be run again. Anything
     // that appeared meanwhile keeps the folder.
-    removeEmptyFolders(root, ops);
+    removeEmptyBelow(rootFolder);
     for (const std::string_view name : {oldNamesFile, manifestFile}) {
-        const fs::path path = root / name;
-        const int error = ops.removeFile(path);
+        const int error = ops.removeAt(rootFolder.fd(), std::string(name), false);
         if (error != 0 && error != ENOENT)
-            throw FileSystemError(error, "remove", path);
+            throw FileSystemError(error, "remove", root / name);
     }
     const int rootError = ops.removeFolder(root);
     report.outputRemoved = rootError == 0 || rootError == ENOENT;
     if (!report.outputRemoved) {
         // Something appeared meanwhile: it stays, and the report says what.
-        std::vector<Item> left;
-        collect(ops, root, "", isEntry, left);
-        for (const Item& item : left)
-            report.kept.push_back({item.relative, std::string(notOursReason)});
+        std::vector<FolderEntry> left;
+        if (rootFolder.list(left) == 0)
+            walk(rootFolder, std::move(left), isEntry,
+                 [&](const Item& item) { keep(item, notOursReason); });
         std::sort(report.kept.begin(), report.kept.end(),
                   [](const auto& a, const auto& b) { return a.path < b.path; });
     }
@@ -245,14 +279,9 @@ UndoReport undo(const fs::path& output, FileOps& ops) {
 }
 
 void removeEmptyFolders(const fs::path& folder, FileOps& ops) {
-    std::vector<fs::path> folders;
-    collectFolders(ops, folder, folders);
-    std::stable_sort(folders.begin(), folders.end(), [](const fs::path& a, const fs::path& b) {
-        return a.native().size() > b.native().size();
-    });
-    for (const fs::path& path : folders)
-        if (isEmptyFolder(ops, path))
-            (void)ops.removeFolder(path);
+    HeldFolder root(ops);
+    if (root.openRoot(folder) == 0)
+        removeEmptyBelow(root);
 }
 
 } // namespace quorrel::Organizer

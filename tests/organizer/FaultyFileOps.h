@@ -2,6 +2,8 @@
 
 #include "platform/files/FileSystem.h"
 
+#include <fcntl.h>
+
 #include <functional>
 #include <map>
 #include <mutex>
@@ -33,12 +35,16 @@ enum class Step {
     write,
     setModeAndTimes,
     close,
+    openFolder,
 };
 
 // The real file system with faults injected at chosen steps: a step whose path (for descriptor
 // steps, the path the descriptor was opened with; for two-path steps, the destination) contains
 // a text fails with a chosen errno, after letting a number of matching calls through. Every call
-// is logged. Used where the real call cannot be made to fail (tests run as root).
+// is logged. Used where the real call cannot be made to fail (tests run as root). A call on an
+// entry of an open folder counts as the step of its path form (statusAt as status, removeAt as
+// removeFile or removeFolder, moveAt as move...), with the folder's path and the entry's name
+// as its path.
 class FaultyFileOps final : public FileOps {
 public:
     struct Fault {
@@ -188,8 +194,72 @@ public:
         return log(Step::close, path, injected ? injected : r);
     }
 
+    int openFolder(int at, const std::string& name, bool follow, int& fd) override {
+        const std::string path = pathAt(at, name);
+        const int r =
+            run(Step::openFolder, path, [&] { return real().openFolder(at, name, follow, fd); });
+        if (r == 0)
+            remember(fd, path);
+        return r;
+    }
+    int statusAt(int at, const std::string& name, FileStatus& out) override {
+        const std::string path = pathAt(at, name);
+        const int r = run(Step::status, path, [&] { return real().statusAt(at, name, out); });
+        if (r == 0)
+            rewrite(path, out);
+        return r;
+    }
+    int listFolderOf(int fd, std::vector<FolderEntry>& out) override {
+        return run(Step::listFolder, pathOf(fd), [&] { return real().listFolderOf(fd, out); });
+    }
+    int makeFolderAt(int at, const std::string& name) override {
+        return run(Step::makeFolder, pathAt(at, name),
+                   [&] { return real().makeFolderAt(at, name); });
+    }
+    int removeAt(int at, const std::string& name, bool folder) override {
+        return run(folder ? Step::removeFolder : Step::removeFile, pathAt(at, name),
+                   [&] { return real().removeAt(at, name, folder); });
+    }
+    int linkAt(const std::filesystem::path& from, int at, const std::string& name) override {
+        return run(Step::hardLink, pathAt(at, name), [&] { return real().linkAt(from, at, name); });
+    }
+    int moveAt(int fromAt, const std::string& from, int toAt, const std::string& to) override {
+        return run(Step::move, pathAt(toAt, to),
+                   [&] { return real().moveAt(fromAt, from, toAt, to); });
+    }
+    int openReadAt(int at, const std::string& name, int& fd) override {
+        const std::string path = pathAt(at, name);
+        const int r = run(Step::openRead, path, [&] { return real().openReadAt(at, name, fd); });
+        if (r == 0)
+            remember(fd, path);
+        return r;
+    }
+    int createExclusiveAt(int at, const std::string& name, mode_t mode, int& fd) override {
+        const std::string path = pathAt(at, name);
+        const int r = run(Step::createExclusive, path,
+                          [&] { return real().createExclusiveAt(at, name, mode, fd); });
+        if (r == 0)
+            remember(fd, path);
+        return r;
+    }
+    int readLinkAt(int at, const std::string& name, std::string& target) override {
+        return run(Step::readLink, pathAt(at, name),
+                   [&] { return real().readLinkAt(at, name, target); });
+    }
+    int makeSymlinkAt(const std::string& target, int at, const std::string& name) override {
+        return run(Step::makeSymlink, pathAt(at, name),
+                   [&] { return real().makeSymlinkAt(target, at, name); });
+    }
+
 private:
     static FileOps& real() { return FileOps::real(); }
+
+    // The path of an entry of an open folder (AT_FDCWD: the name is the path).
+    std::string pathAt(int at, const std::string& name) const {
+        if (at == AT_FDCWD)
+            return name;
+        return (std::filesystem::path(pathOf(at)) / name).string();
+    }
 
     template <class F> int run(Step step, const std::string& path, F&& call) {
         if (const int e = inject(step, path))

@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <utility>
 
 namespace quorrel {
 namespace {
@@ -125,6 +126,28 @@ TEST(FileSystemTest, FolderCopyIsWholeAndAPartialOneIsRemoved) {
     fs.fail(Step::copyChunk, ENOSPC, "Broken.key/Data");
     EXPECT_EQ(FileSystem::copyItem(fs, dir / "Deck.key", dir / "Broken.key"), ENOSPC);
     EXPECT_FALSE(testing::exists(dir / "Broken.key"));
+}
+
+// A folder inside a package swapped for a link to an outside folder during the copy: the copy
+// still holds the package's own bytes, and what the link leads to is never read into it.
+TEST(FileSystemTest, AFolderCopyReadsOnlyTheFoldersItOpened) {
+    TempDir dir;
+    TempDir outside;
+    testing::writeText(dir / "Deck.key/Index.xml", "<x/>");
+    for (const char* name : {"1.png", "2.png", "3.png", "4.png", "5.png"}) {
+        testing::writeText(dir / "Deck.key/Data" / name, name);
+        testing::writeText(outside / name, "outside");
+    }
+    const auto before = testing::snapshot(dir / "Deck.key");
+    FaultyFileOps fs;
+    bool swapped = false;
+    fs.before(Step::createExclusive, "Copy.key/Data/", [&] {
+        if (!std::exchange(swapped, true))
+            testing::swapForLink(dir / "Deck.key/Data", outside.path());
+    });
+    ASSERT_EQ(FileSystem::copyItem(fs, dir / "Deck.key", dir / "Copy.key"), 0);
+    EXPECT_TRUE(swapped);
+    EXPECT_EQ(testing::snapshot(dir / "Copy.key"), before);
 }
 
 TEST(FileSystemTest, SameContentsComparesBytesKindsAndNames) {

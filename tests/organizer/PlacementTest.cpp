@@ -225,6 +225,37 @@ TEST(PlacementTest, AFileSwappedAfterTheScanIsSkipped) {
     }
 }
 
+// A category folder swapped for a link to an outside folder while files are placed in it: the
+// rest still land in the folder the sort made, and nothing is written outside.
+TEST(PlacementTest, AFolderSwappedForALinkDuringPlacementReceivesNothingOutside) {
+    for (const bool otherDevice : {false, true}) {
+        SCOPED_TRACE(otherDevice ? "copied" : "linked");
+        SortFixture sort(otherDevice ? testing::otherDeviceBase()
+                                     : std::filesystem::temp_directory_path());
+        for (const char* name : {"a.jpg", "b.jpg", "c.jpg"})
+            sort.add(name, name, travel, {name});
+        TempDir outside;
+        const auto folder = sort.run.output / "Travel";
+        FaultyFileOps ops;
+        int calls = 0;
+        ops.before(Step::hardLink, "Travel/", [&] {
+            if (++calls == 2)
+                testing::swapForLink(folder, outside.path());
+        });
+        sort.sort(ops);
+        EXPECT_TRUE(std::filesystem::is_empty(outside.path()));
+        auto aside = folder;
+        aside += ".moved";
+        for (std::size_t i = 0; i < sort.run.files.size(); ++i) {
+            const SortedFile& file = sort.run.files[i];
+            EXPECT_EQ(file.link, otherDevice ? LinkKind::copy : LinkKind::hardLink);
+            EXPECT_EQ(testing::readText(aside / sort.placed(i).filename()),
+                      file.original.filename().string());
+        }
+        sort.expectOriginalsUntouched();
+    }
+}
+
 // A file that does not fit (nor its folder) is skipped with its note and the next one is still
 // tried: a large video and small photos on a nearly full stick place every photo. The record says
 // what was placed, also when the list then does not fit; a folder left empty goes again.

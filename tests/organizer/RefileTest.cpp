@@ -8,7 +8,9 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <functional>
 #include <regex>
+#include <utility>
 
 namespace quorrel {
 namespace {
@@ -215,6 +217,53 @@ TEST(RefileTest, RefilingStaysInTheOutputFolder) {
     EXPECT_THROW(Organizer::refile(loaded, 1, travel), FileSystemError);
     EXPECT_EQ(loaded.files[1].category, Category::theme(Theme::food));
     EXPECT_FALSE(fs::is_empty(elsewhere / "food"));
+}
+
+// A category folder swapped for a link while a file moves: the file's own folder for a link to
+// the originals, or the target folder for a link to an outside folder. The move happens between
+// the folders that were opened, so no original moves and nothing leaves the output.
+TEST(RefileTest, AFolderSwappedForALinkDuringTheMoveIsNotFollowed) {
+    namespace fs = std::filesystem;
+    using Move = std::function<void(SortRun&, FileOps&)>;
+    const Move refile = [](SortRun& run, FileOps& ops) {
+        Organizer::refile(run, 0, nature, ops);
+    };
+    const Move update = [](SortRun& run, FileOps& ops) {
+        std::vector<SortedFile> refined = run.files;
+        refined[0].category = nature;
+        refined[0].relativePath = "Nature/a.jpg";
+        Organizer::update(run, refined, ops);
+    };
+    const struct {
+        const char* name;
+        const Move& move;
+        const char* swapped;
+    } cases[] = {
+        {"refile, its own folder", refile, "Travel"},
+        {"refile, the target folder", refile, "Nature"},
+        {"update, its own folder", update, "Travel"},
+        {"update, the target folder", update, "Nature"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SortFixture sort;
+        sort.add("a.jpg", "a", travel);
+        sort.add("n.jpg", "n", nature);
+        sort.sort(FileOps::real(), true);
+        testing::TempDir outside;
+        const fs::path target =
+            c.swapped == std::string("Travel") ? sort.sources() : outside.path();
+        FaultyFileOps ops;
+        bool swapped = false;
+        ops.before(Step::move, "", [&] {
+            if (!std::exchange(swapped, true))
+                testing::swapForLink(sort.run.output / c.swapped, target);
+        });
+        EXPECT_NO_THROW(c.move(sort.run, ops));
+        EXPECT_TRUE(swapped);
+        sort.expectOriginalsUntouched();
+        EXPECT_TRUE(fs::is_empty(outside.path()));
+    }
 }
 
 // A long custom folder still takes the file: its name is cut to fit.

@@ -66,4 +66,14 @@ inline std::filesystem::path otherDeviceBase() {
     return "/dev/shm";
 }
 
+// What a second actor writing into a folder can do between two steps of ours: the folder moves
+// aside (to its name + ".moved") and a symbolic link to `target` takes its name. Both must lie in
+// temporary folders the test made.
+inline void swapForLink(const std::filesystem::path& folder, const std::filesystem::path& target) {
+    std::filesystem::path aside = folder;
+    aside += ".moved";
+    std::filesystem::rename(folder, aside);
+    std::filesystem::create_directory_symlink(target, folder);
+}
+
 } // namespace quorrel::testing

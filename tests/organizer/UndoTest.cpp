@@ -200,6 +200,38 @@ TEST(UndoTest, ACategoryFolderThatIsALinkIsNeverFollowed) {
     EXPECT_TRUE(testing::exists(elsewhere / "Travel_01_a.jpg"));
 }
 
+// A category folder swapped for a link while undo removes files in it: the removals stay in
+// the folder undo opened, so neither the originals nor another run's links behind the new link
+// are touched.
+TEST(UndoTest, AFolderSwappedForALinkDuringTheRemovalsIsNotFollowed) {
+    for (const bool keepNames : {true, false}) {
+        SCOPED_TRACE(keepNames ? "keep names, link to the originals" : "link to another run");
+        SortFixture other;
+        SortFixture sort;
+        for (SortFixture* s : {&other, &sort}) {
+            s->add("chelsea.jpg", "jpg", Category::theme(Theme::other), {"chelsea"});
+            s->add("chelsea.png", "png", Category::theme(Theme::other), {"chelsea"});
+        }
+        other.sort(FileOps::real(), keepNames);
+        sort.sort(FileOps::real(), keepNames);
+        const auto folder = sort.placed(0).parent_path();
+        const auto target = keepNames ? sort.sources() : other.placed(0).parent_path();
+        const auto otherRun = testing::snapshot(other.run.output);
+        FaultyFileOps fs;
+        bool swapped = false;
+        fs.before(Step::removeFile, folder.string() + "/", [&] {
+            if (!std::exchange(swapped, true))
+                testing::swapForLink(folder, target);
+        });
+        const UndoReport report = Organizer::undo(sort.run.output, fs);
+        ASSERT_TRUE(swapped);
+        EXPECT_EQ(report.removed, 2);
+        EXPECT_EQ(report.kept, (std::vector<Kept>{{folder.filename().string(), notOurs}}));
+        sort.expectOriginalsUntouched();
+        EXPECT_EQ(testing::snapshot(other.run.output), otherRun);
+    }
+}
+
 TEST(UndoTest, AFolderWithoutARecordCannotBeUndone) {
     testing::TempDir dir;
     testing::writeText(dir / "Travel/a.jpg", "a");

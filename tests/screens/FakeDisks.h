@@ -78,6 +78,17 @@ public:
     int write(int, const void*, std::size_t) override { return ENOSYS; }
     int setModeAndTimes(int, mode_t, timespec, timespec) override { return ENOSYS; }
     int close(int) override { return ENOSYS; }
+    int openFolder(int, const std::string&, bool, int&) override { return ENOSYS; }
+    int statusAt(int, const std::string&, FileStatus&) override { return ENOSYS; }
+    int listFolderOf(int, std::vector<FolderEntry>&) override { return ENOSYS; }
+    int makeFolderAt(int, const std::string&) override { return ENOSYS; }
+    int removeAt(int, const std::string&, bool) override { return ENOSYS; }
+    int linkAt(const std::filesystem::path&, int, const std::string&) override { return ENOSYS; }
+    int moveAt(int, const std::string&, int, const std::string&) override { return ENOSYS; }
+    int openReadAt(int, const std::string&, int&) override { return ENOSYS; }
+    int createExclusiveAt(int, const std::string&, mode_t, int&) override { return ENOSYS; }
+    int readLinkAt(int, const std::string&, std::string&) override { return ENOSYS; }
+    int makeSymlinkAt(const std::string&, int, const std::string&) override { return ENOSYS; }
 
 private:
     dev_t deviceOf(const std::string& path) const {

@@ -98,18 +98,7 @@ public:
     }
 
     int readLink(const fs::path& path, std::string& target) override {
-        std::string buffer(256, '\0');
-        for (;;) {
-            const ssize_t n = ::readlink(path.c_str(), buffer.data(), buffer.size());
-            if (n < 0)
-                return errno;
-            if (static_cast<std::size_t>(n) < buffer.size()) {
-                buffer.resize(static_cast<std::size_t>(n));
-                target = std::move(buffer);
-                return 0;
-            }
-            buffer.resize(buffer.size() * 2);
-        }
+        return readLinkAt(AT_FDCWD, path.string(), target);
     }
 
     int makeSymlink(const std::string& target, const fs::path& path) override {
@@ -127,27 +116,7 @@ public:
 
     int listFolder(const fs::path& path, std::vector<FolderEntry>& out) override {
         const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW);
-        if (fd < 0)
-            return errno;
-        DIR* dir = ::fdopendir(fd);
-        if (!dir) {
-            const int error = errno;
-            ::close(fd);
-            return error;
-        }
-        out.clear();
-        for (;;) {
-            errno = 0;
-            const dirent* entry = ::readdir(dir);
-            if (!entry) {
-                const int error = errno;
-                ::closedir(dir);
-                return error;
-            }
-            if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0)
-                continue;
-            out.push_back({entry->d_name, entry->d_type});
-        }
+        return fd < 0 ? errno : listAndClose(fd, out);
     }
 
     int openRead(const fs::path& path, int& fd, bool follow) override {
@@ -237,7 +206,95 @@ public:
 
     int close(int fd) override { return errnoOr(::close(fd)); }
 
+    int openFolder(int at, const std::string& name, bool follow, int& fd) override {
+        fd = ::openat(at, name.c_str(),
+                      O_RDONLY | O_DIRECTORY | O_CLOEXEC | (follow ? 0 : O_NOFOLLOW));
+        return fd < 0 ? errno : 0;
+    }
+
+    int statusAt(int at, const std::string& name, FileStatus& out) override {
+        struct stat st;
+        if (::fstatat(at, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+            return errno;
+        out = fromStat(st);
+        return 0;
+    }
+
+    int listFolderOf(int fd, std::vector<FolderEntry>& out) override {
+        // A descriptor of its own for the listing, which closes it.
+        const int own = ::openat(fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        return own < 0 ? errno : listAndClose(own, out);
+    }
+
+    int makeFolderAt(int at, const std::string& name) override {
+        return errnoOr(::mkdirat(at, name.c_str(), 0777));
+    }
+
+    int removeAt(int at, const std::string& name, bool folder) override {
+        return errnoOr(::unlinkat(at, name.c_str(), folder ? AT_REMOVEDIR : 0));
+    }
+
+    int linkAt(const fs::path& from, int at, const std::string& name) override {
+        return errnoOr(::linkat(AT_FDCWD, from.c_str(), at, name.c_str(), AT_SYMLINK_FOLLOW));
+    }
+
+    int moveAt(int fromAt, const std::string& from, int toAt, const std::string& to) override {
+        return errnoOr(::renameat2(fromAt, from.c_str(), toAt, to.c_str(), RENAME_NOREPLACE));
+    }
+
+    int openReadAt(int at, const std::string& name, int& fd) override {
+        fd = ::openat(at, name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW);
+        return fd < 0 ? errno : 0;
+    }
+
+    int createExclusiveAt(int at, const std::string& name, mode_t mode, int& fd) override {
+        fd = ::openat(at, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+        return fd < 0 ? errno : 0;
+    }
+
+    int readLinkAt(int at, const std::string& name, std::string& target) override {
+        std::string buffer(256, '\0');
+        for (;;) {
+            const ssize_t n = ::readlinkat(at, name.c_str(), buffer.data(), buffer.size());
+            if (n < 0)
+                return errno;
+            if (static_cast<std::size_t>(n) < buffer.size()) {
+                buffer.resize(static_cast<std::size_t>(n));
+                target = std::move(buffer);
+                return 0;
+            }
+            buffer.resize(buffer.size() * 2);
+        }
+    }
+
+    int makeSymlinkAt(const std::string& target, int at, const std::string& name) override {
+        return errnoOr(::symlinkat(target.c_str(), at, name.c_str()));
+    }
+
 private:
+    // Lists the folder open as `fd` and closes it.
+    static int listAndClose(int fd, std::vector<FolderEntry>& out) {
+        DIR* dir = ::fdopendir(fd);
+        if (!dir) {
+            const int error = errno;
+            ::close(fd);
+            return error;
+        }
+        out.clear();
+        for (;;) {
+            errno = 0;
+            const dirent* entry = ::readdir(dir);
+            if (!entry) {
+                const int error = errno;
+                ::closedir(dir);
+                return error;
+            }
+            if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0)
+                continue;
+            out.push_back({entry->d_name, entry->d_type});
+        }
+    }
+
     std::atomic<bool> m_copyFileRange{true};
 };
 
@@ -279,31 +336,21 @@ bool cannotClone(int error) {
            error == ENOSYS || error == EPERM;
 }
 
-int placeFile(FileOps& ops, const fs::path& from, const fs::path& to, Method method,
-              Outcome& outcome, const SourceIdentity* expected = nullptr) {
-    Descriptor in(ops);
-    if (const int error = ops.openRead(from, in.get(), true))
-        return error;
-    FileStatus source;
-    if (const int error = ops.statusOf(in.fd(), source))
-        return error;
-    // The file that was opened is the one that is copied: checked here, not before the open.
-    if (expected && !expected->matches(source))
-        return sourceChanged;
-    if (!source.isRegular())
-        return source.isFolder() ? EISDIR : EINVAL;
+// Places the regular file open as `in` as the entry `to` of the folder open as `at`.
+int placeFile(FileOps& ops, int in, const FileStatus& source, int at, const std::string& to,
+              Method method, Outcome& outcome) {
     Descriptor out(ops);
-    if (const int error = ops.createExclusive(to, S_IRUSR | S_IWUSR, out.get()))
+    if (const int error = ops.createExclusiveAt(at, to, S_IRUSR | S_IWUSR, out.get()))
         return error;
     int error = EOPNOTSUPP;
     if (method != Method::copy)
-        error = ops.clone(in.fd(), out.fd());
+        error = ops.clone(in, out.fd());
     if (error && method != Method::clone && (method == Method::copy || cannotClone(error))) {
         // A refused clone leaves the new file empty, so the copy starts from nothing.
         outcome.copied = true;
         for (;;) {
             std::size_t copied = 0;
-            error = ops.copyChunk(in.fd(), out.fd(), std::size_t{1} << 30, copied);
+            error = ops.copyChunk(in, out.fd(), std::size_t{1} << 30, copied);
             if (error || copied == 0)
                 break;
         }
@@ -314,78 +361,120 @@ int placeFile(FileOps& ops, const fs::path& from, const fs::path& to, Method met
         error = closeError;
     if (error) {
         // The file is ours (created exclusively above): a partial or empty one never stays.
-        (void)ops.removeFile(to);
+        (void)ops.removeAt(at, to, false);
         return error;
     }
     return 0;
 }
 
-int placeFolder(FileOps& ops, const fs::path& from, const fs::path& to, const FileStatus& st,
+int removeTree(FileOps& ops, int at, const std::string& name) {
+    FileStatus st;
+    if (const int error = ops.statusAt(at, name, st))
+        return error;
+    if (!st.isFolder())
+        return ops.removeAt(at, name, false);
+    {
+        Descriptor dir(ops);
+        if (const int error = ops.openFolder(at, name, false, dir.get()))
+            return error;
+        std::vector<FolderEntry> children;
+        if (const int error = ops.listFolderOf(dir.fd(), children))
+            return error;
+        for (const FolderEntry& child : children)
+            if (const int error = removeTree(ops, dir.fd(), child.name);
+                error != 0 && error != ENOENT)
+                return error; // a child already gone is removed
+    }
+    return ops.removeAt(at, name, true);
+}
+
+int placeOpened(FileOps& ops, int in, const FileStatus& st, int at, const std::string& to,
                 Method method, Outcome& outcome);
 
-int placeChild(FileOps& ops, const fs::path& from, const fs::path& to, Method method,
-               Outcome& outcome) {
-    FileStatus st;
-    if (const int error = ops.status(from, st, false))
-        return error;
-    if (st.isFolder())
-        return placeFolder(ops, from, to, st, method, outcome);
-    if (st.isSymlink()) {
-        std::string target;
-        if (const int error = ops.readLink(from, target))
-            return error;
-        return ops.makeSymlink(target, to);
-    }
-    if (st.isRegular())
-        return placeFile(ops, from, to, method, outcome);
-    return EINVAL; // devices, FIFOs and sockets are never opened
-}
-
-int placeFolder(FileOps& ops, const fs::path& from, const fs::path& to, const FileStatus& st,
+// Places the folder open as `from` as the entry `to` of `at`, its tree walked by descriptor.
+int placeFolder(FileOps& ops, int from, const FileStatus& st, int at, const std::string& to,
                 Method method, Outcome& outcome) {
     std::vector<FolderEntry> children;
-    if (const int error = ops.listFolder(from, children))
+    if (const int error = ops.listFolderOf(from, children))
         return error;
-    if (const int error = ops.makeFolder(to))
+    if (const int error = ops.makeFolderAt(at, to))
         return error;
-    int error = 0;
+    Descriptor dir(ops);
+    int error = ops.openFolder(at, to, false, dir.get());
     for (const FolderEntry& child : children) {
-        error = placeChild(ops, from / child.name, to / child.name, method, outcome);
         if (error)
             break;
-    }
-    if (!error) {
-        Descriptor dir(ops);
-        error = ops.openRead(to, dir.get(), false);
+        // Never followed: a symbolic link inside is copied as a link, and a folder or file is
+        // opened where it was listed, so nothing outside the tree is ever read into the copy.
+        FileStatus cs;
+        error = ops.statusAt(from, child.name, cs);
+        if (error)
+            break;
+        if (cs.isSymlink()) {
+            std::string target;
+            error = ops.readLinkAt(from, child.name, target);
+            if (!error)
+                error = ops.makeSymlinkAt(target, dir.fd(), child.name);
+            continue;
+        }
+        if (!cs.isFolder() && !cs.isRegular()) {
+            error = EINVAL; // devices, FIFOs and sockets are never opened
+            break;
+        }
+        Descriptor in(ops);
+        error = cs.isFolder() ? ops.openFolder(from, child.name, false, in.get())
+                              : ops.openReadAt(from, child.name, in.get());
         if (!error)
-            error = ops.setModeAndTimes(dir.fd(), st.mode, st.accessed, st.modified);
+            error = ops.statusOf(in.fd(), cs);
+        if (!error)
+            error = placeOpened(ops, in.fd(), cs, dir.fd(), child.name, method, outcome);
     }
+    if (!error)
+        error = ops.setModeAndTimes(dir.fd(), st.mode, st.accessed, st.modified);
+    dir.reset();
     if (error) {
         // The folder was created here, so all of it is ours.
-        (void)FileSystem::removeItem(ops, to);
+        (void)removeTree(ops, at, to);
         return error;
     }
     return 0;
 }
 
-// The item at `from` (a final symbolic link followed) placed at `to`.
-int placeItem(FileOps& ops, const fs::path& from, const fs::path& to, Method method,
+int placeOpened(FileOps& ops, int in, const FileStatus& st, int at, const std::string& to,
+                Method method, Outcome& outcome) {
+    if (st.isFolder())
+        return placeFolder(ops, in, st, at, to, method, outcome);
+    if (!st.isRegular())
+        return EINVAL;
+    return placeFile(ops, in, st, at, to, method, outcome);
+}
+
+// The item at `from` (a final symbolic link followed) placed as the entry `to` of `at`.
+int placeItem(FileOps& ops, const fs::path& from, int at, const std::string& to, Method method,
               Outcome& outcome, const SourceIdentity* expected = nullptr) {
     FileStatus st;
     if (const int error = ops.status(from, st, true))
         return error;
     if (expected && !expected->matches(st))
         return sourceChanged;
-    if (st.isFolder())
-        return placeFolder(ops, from, to, st, method, outcome);
-    if (!st.isRegular())
+    if (!st.isFolder() && !st.isRegular())
+        return EINVAL; // devices, FIFOs and sockets are never opened
+    Descriptor in(ops);
+    if (const int error = ops.openRead(from, in.get(), true))
+        return error;
+    if (const int error = ops.statusOf(in.fd(), st))
+        return error;
+    // The item that was opened is the one that is placed: checked again on the descriptor.
+    if (expected && !expected->matches(st))
+        return sourceChanged;
+    if (!st.isFolder() && !st.isRegular())
         return EINVAL;
-    return placeFile(ops, from, to, method, outcome, expected);
+    return placeOpened(ops, in.fd(), st, at, to, method, outcome);
 }
 
-bool sameFileContents(FileOps& ops, const fs::path& a, const fs::path& b) {
+bool sameFileContents(FileOps& ops, int atA, const std::string& a, int atB, const std::string& b) {
     Descriptor fa(ops), fb(ops);
-    if (ops.openRead(a, fa.get(), false) || ops.openRead(b, fb.get(), false))
+    if (ops.openReadAt(atA, a, fa.get()) || ops.openReadAt(atB, b, fb.get()))
         return false;
     std::vector<char> ba(256 * 1024), bb(256 * 1024);
     for (;;) {
@@ -442,38 +531,49 @@ int createFolders(FileOps& ops, const fs::path& path) {
 
 int cloneItem(FileOps& ops, const fs::path& from, const fs::path& to) {
     Outcome outcome;
-    return placeItem(ops, from, to, Method::clone, outcome);
+    return placeItem(ops, from, AT_FDCWD, to.string(), Method::clone, outcome);
 }
 
 int copyItem(FileOps& ops, const fs::path& from, const fs::path& to) {
     Outcome outcome;
-    return placeItem(ops, from, to, Method::copy, outcome);
+    return placeItem(ops, from, AT_FDCWD, to.string(), Method::copy, outcome);
 }
 
 int cloneOrCopyItem(FileOps& ops, const fs::path& from, const fs::path& to, bool& cloned,
                     const SourceIdentity* expected) {
+    return cloneOrCopyItemAt(ops, from, AT_FDCWD, to.string(), cloned, expected);
+}
+
+int cloneOrCopyItemAt(FileOps& ops, const fs::path& from, int at, const std::string& name,
+                      bool& cloned, const SourceIdentity* expected) {
     Outcome outcome;
-    const int error = placeItem(ops, from, to, Method::cloneOrCopy, outcome, expected);
+    const int error = placeItem(ops, from, at, name, Method::cloneOrCopy, outcome, expected);
     cloned = !error && !outcome.copied;
     return error;
 }
 
 bool sameContents(FileOps& ops, const fs::path& a, const fs::path& b) {
+    return sameContentsAt(ops, AT_FDCWD, a.string(), AT_FDCWD, b.string());
+}
+
+bool sameContentsAt(FileOps& ops, int atA, const std::string& a, int atB, const std::string& b) {
     FileStatus sa, sb;
-    if (ops.status(a, sa, false) || ops.status(b, sb, false))
+    if (ops.statusAt(atA, a, sa) || ops.statusAt(atB, b, sb))
         return false;
     if ((sa.mode & S_IFMT) != (sb.mode & S_IFMT))
         return false;
     if (sa.isRegular())
-        return sa.size == sb.size && sameFileContents(ops, a, b);
+        return sa.size == sb.size && sameFileContents(ops, atA, a, atB, b);
     if (sa.isSymlink()) {
         std::string ta, tb;
-        return !ops.readLink(a, ta) && !ops.readLink(b, tb) && ta == tb;
+        return !ops.readLinkAt(atA, a, ta) && !ops.readLinkAt(atB, b, tb) && ta == tb;
     }
     if (!sa.isFolder())
         return false;
+    Descriptor da(ops), db(ops);
     std::vector<FolderEntry> ca, cb;
-    if (ops.listFolder(a, ca) || ops.listFolder(b, cb) || ca.size() != cb.size())
+    if (ops.openFolder(atA, a, false, da.get()) || ops.openFolder(atB, b, false, db.get()) ||
+        ops.listFolderOf(da.fd(), ca) || ops.listFolderOf(db.fd(), cb) || ca.size() != cb.size())
         return false;
     auto byName = [](const FolderEntry& x, const FolderEntry& y) {
         return x.name < y.name;
@@ -483,25 +583,18 @@ bool sameContents(FileOps& ops, const fs::path& a, const fs::path& b) {
     for (std::size_t i = 0; i < ca.size(); ++i) {
         if (ca[i].name != cb[i].name)
             return false;
-        if (!sameContents(ops, a / ca[i].name, b / cb[i].name))
+        if (!sameContentsAt(ops, da.fd(), ca[i].name, db.fd(), cb[i].name))
             return false;
     }
     return true;
 }
 
 int removeItem(FileOps& ops, const fs::path& path) {
-    FileStatus st;
-    if (const int error = ops.status(path, st, false))
-        return error;
-    if (!st.isFolder())
-        return ops.removeFile(path);
-    std::vector<FolderEntry> children;
-    if (const int error = ops.listFolder(path, children))
-        return error;
-    for (const FolderEntry& child : children)
-        if (const int error = removeItem(ops, path / child.name); error != 0 && error != ENOENT)
-            return error; // a child already gone is removed
-    return ops.removeFolder(path);
+    return removeTree(ops, AT_FDCWD, path.string());
+}
+
+int removeItemAt(FileOps& ops, int at, const std::string& name) {
+    return removeTree(ops, at, name);
 }
 
 int readFile(FileOps& ops, const fs::path& path, std::string& out, std::size_t limit) {

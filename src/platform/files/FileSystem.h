@@ -124,6 +124,29 @@ public:
     // fchmod(2) and futimens(2).
     virtual int setModeAndTimes(int fd, mode_t mode, timespec accessed, timespec modified) = 0;
     virtual int close(int fd) = 0;
+
+    // Calls on one entry `name` of the folder open as `at` (or on the path `name` with
+    // AT_FDCWD), so that they act in that very folder even when a path to it has been swapped
+    // meanwhile. None follows a symbolic link at `name`.
+    // openat(2) with O_DIRECTORY, and O_NOFOLLOW unless `follow` (a root its owner named).
+    virtual int openFolder(int at, const std::string& name, bool follow, int& fd) = 0;
+    // fstatat(2) with AT_SYMLINK_NOFOLLOW.
+    virtual int statusAt(int at, const std::string& name, FileStatus& out) = 0;
+    // The children of the folder open as `fd`, as `listFolder` gives them.
+    virtual int listFolderOf(int fd, std::vector<FolderEntry>& out) = 0;
+    // mkdirat(2) with mode 0777 (less the umask).
+    virtual int makeFolderAt(int at, const std::string& name) = 0;
+    // unlinkat(2) of a file or symbolic link, or with AT_REMOVEDIR of an empty folder.
+    virtual int removeAt(int at, const std::string& name, bool folder) = 0;
+    // linkat(2) of `from` (a symbolic link followed, as `hardLink`) to `name` in `at`.
+    virtual int linkAt(const std::filesystem::path& from, int at, const std::string& name) = 0;
+    // renameat2(2) with RENAME_NOREPLACE.
+    virtual int moveAt(int fromAt, const std::string& from, int toAt, const std::string& to) = 0;
+    // As `openRead` without following, and `createExclusive`, inside `at`.
+    virtual int openReadAt(int at, const std::string& name, int& fd) = 0;
+    virtual int createExclusiveAt(int at, const std::string& name, mode_t mode, int& fd) = 0;
+    virtual int readLinkAt(int at, const std::string& name, std::string& target) = 0;
+    virtual int makeSymlinkAt(const std::string& target, int at, const std::string& name) = 0;
 };
 
 // Operations built from the seam's steps, shared by every writer. They throw FileSystemError
@@ -151,13 +174,24 @@ int copyItem(FileOps& fs, const std::filesystem::path& from, const std::filesyst
 int cloneOrCopyItem(FileOps& fs, const std::filesystem::path& from, const std::filesystem::path& to,
                     bool& cloned, const SourceIdentity* expected = nullptr);
 
+// The same, placing the item as the entry `name` of the folder open as `at`; the source's
+// folders are entered by descriptor, never through a symbolic link inside it.
+int cloneOrCopyItemAt(FileOps& fs, const std::filesystem::path& from, int at,
+                      const std::string& name, bool& cloned,
+                      const SourceIdentity* expected = nullptr);
+
 // Byte-for-byte equality of two items, folders compared recursively (same names, same kinds,
 // equal files, equal link targets). Any failure to read counts as different.
 bool sameContents(FileOps& fs, const std::filesystem::path& a, const std::filesystem::path& b);
+// The same for entry `a` of the folder open as `atA` and entry `b` of `atB` (AT_FDCWD: paths),
+// folders entered by descriptor.
+bool sameContentsAt(FileOps& fs, int atA, const std::string& a, int atB, const std::string& b);
 
 // Removes a file, or a folder with everything inside it; symbolic links are removed, never
 // followed. ENOENT when nothing is there; a child that vanishes meanwhile counts as removed.
 int removeItem(FileOps& fs, const std::filesystem::path& path);
+// The same for the entry `name` of the folder open as `at`, walking the tree by descriptor.
+int removeItemAt(FileOps& fs, int at, const std::string& name);
 
 // The whole content of a regular file. A file of more than `limit` bytes is not read: the
 // result is EFBIG (also when it grows past the limit while it is read).
