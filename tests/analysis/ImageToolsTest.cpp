@@ -1,6 +1,7 @@
 #include "analysis/ImageTools.h"
 
 #include "platform/media/ImageResampler.h"
+#include "support/Facility.h"
 #include "support/MediaFixtures.h"
 #include "support/PixelDifference.h"
 
@@ -92,7 +93,7 @@ TEST(ImageToolsThumbnail, HeifGoesThroughTheFullPicture) {
     RgbaImage stored = fixtures::makeImage(
         640, 480, [](int x, int) { return x < 320 ? 0x00ff00ffu : 0xff00ffffu; });
     if (!fixtures::saveImage(stored, dir / "photo.avif"))
-        GTEST_SKIP() << "libvips cannot write AVIF here";
+        QUORREL_SKIP_WITHOUT_FACILITY() << "libvips cannot write AVIF here";
     std::optional<RgbaImage> thumb = ImageTools::thumbnail(dir / "photo.avif", 320);
     ASSERT_TRUE(thumb);
     EXPECT_EQ(thumb->width, 320);

@@ -3,6 +3,7 @@
 // noise, silence and room tone. tests/fixtures/speech/generate.py makes them afresh.
 #include "analysis/SpeechDetector.h"
 #include "runtime/SoundClassifier.h"
+#include "support/Facility.h"
 
 #include <gtest/gtest.h>
 
@@ -69,7 +70,7 @@ protected:
     }
     void SetUp() override {
         if (s_clips.empty())
-            GTEST_SKIP() << "espeak-ng, sox or /usr/bin/python3 is missing";
+            QUORREL_SKIP_WITHOUT_FACILITY() << "espeak-ng, sox or /usr/bin/python3 is missing";
     }
 
     static inline fs::path s_folder;

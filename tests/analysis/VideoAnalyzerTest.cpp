@@ -1,6 +1,7 @@
 #include "analysis/VideoAnalyzer.h"
 
 #include "platform/media/VideoReader.h"
+#include "support/Facility.h"
 
 #include <gtest/gtest.h>
 
@@ -173,7 +174,7 @@ TEST(VideoAnalyzer, AnalysesAFile) {
     };
     if (!make("timed", "timed.mp4") || !make("sound", "sound.m4a")) {
         fs::remove_all(folder);
-        GTEST_SKIP() << "the ffmpeg command could not make the clips";
+        QUORREL_SKIP_WITHOUT_FACILITY() << "the ffmpeg command could not make the clips";
     }
     const auto facts = VideoAnalyzer::analyze(folder / "timed.mp4", 32);
     EXPECT_NEAR(facts.duration, 10, 0.1);

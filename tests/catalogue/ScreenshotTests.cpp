@@ -1,6 +1,7 @@
 #include "catalogue/MediaScanner.h"
 
 #include "ScanFixtures.h"
+#include "support/Facility.h"
 
 #include <ctime>
 #include <gtest/gtest.h>
@@ -162,7 +163,7 @@ TEST(ImageMeta, HeifAndAvifExifThroughLibheif) {
         EXPECT_EQ(*meta.pixelSize, (PixelSize{64, 48})) << c.name;
     }
     if (written == 0)
-        GTEST_SKIP() << "libheif has no encoder here";
+        QUORREL_SKIP_WITHOUT_FACILITY() << "libheif has no encoder here";
 }
 
 } // namespace

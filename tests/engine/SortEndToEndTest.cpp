@@ -6,6 +6,7 @@
 #include "engine/EngineTestSupport.h"
 #include "organizer/RunRecord.h"
 #include "support/DocumentFixtures.h"
+#include "support/Facility.h"
 
 #include <gtest/gtest.h>
 
@@ -113,7 +114,8 @@ class SortEndToEnd : public ::testing::Test {
 protected:
     void SetUp() override {
         if (!Corpus::get().ok())
-            GTEST_SKIP() << "ffmpeg, espeak-ng or sox could not make the fixtures";
+            QUORREL_SKIP_WITHOUT_FACILITY()
+                << "ffmpeg, espeak-ng or sox could not make the fixtures";
         fs::copy(Corpus::get().folder(), home / "shoot");
         // The copy is made after its original, so the earlier date keeps the original.
         fs::remove(source() / "beach copy.jpg");
@@ -202,10 +204,11 @@ TEST_F(SortEndToEnd, BasicEngineSortsEveryKind) {
             EXPECT_EQ(file.label->source, e.source);
         }
         EXPECT_EQ(recorder.analyzedFile(e.name).thumbnail != nullptr, e.thumbnail);
-        if (e.thumbnail && recorder.analyzedFile(e.name).thumbnail)
+        if (e.thumbnail && recorder.analyzedFile(e.name).thumbnail) {
             EXPECT_LE(std::max(recorder.analyzedFile(e.name).thumbnail->width,
                                recorder.analyzedFile(e.name).thumbnail->height),
                       256);
+        }
         // Placed by hard link in its category's folder under a new name.
         EXPECT_EQ(file.link, SortedFile::LinkKind::hardLink);
         EXPECT_EQ(file.relativePath.substr(0, file.relativePath.find('/')),

@@ -2,6 +2,7 @@
 #include "organizer/FaultyFileOps.h"
 #include "organizer/LoopVolume.h"
 #include "organizer/TreeHelpers.h"
+#include "support/Facility.h"
 
 #include <gtest/gtest.h>
 
@@ -103,7 +104,8 @@ TEST(FileSystemTest, ACloneOnAFileSystemWithoutOneFailsCleanly) {
 TEST(FileSystemTest, CloneOnBtrfsSharesExtentsAndKeepsTheBytes) {
     testing::LoopVolume volume;
     if (!volume.mounted())
-        GTEST_SKIP() << "no btrfs volume for the clone path: " << volume.reason();
+        QUORREL_SKIP_WITHOUT_FACILITY()
+            << "no btrfs volume for the clone path: " << volume.reason();
     testing::writeText(volume.path() / "a.bin", std::string(200000, 'c'));
     ASSERT_EQ(
         FileSystem::cloneItem(FileOps::real(), volume.path() / "a.bin", volume.path() / "b.bin"),

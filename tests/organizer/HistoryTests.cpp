@@ -4,6 +4,7 @@
 
 #include "organizer/FaultyFileOps.h"
 #include "organizer/TreeHelpers.h"
+#include "support/Facility.h"
 
 #include <gtest/gtest.h>
 
@@ -231,7 +232,7 @@ TEST(VolumeTests, RealOtherDevice) {
     FileStatus tmp, shm;
     if (FileOps::real().status("/dev/shm", shm, true) != 0 ||
         FileOps::real().status(dir.path(), tmp, true) != 0 || tmp.device == shm.device)
-        GTEST_SKIP() << "no second device";
+        QUORREL_SKIP_WITHOUT_FACILITY() << "no second device";
     TempDir onShm("/dev/shm");
     testing::writeText(dir / "one.jpg", "1");
     EXPECT_FALSE(Organizer::sameDevice(dir / "one.jpg", onShm.path()));

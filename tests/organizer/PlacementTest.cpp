@@ -4,6 +4,7 @@
 #include "organizer/RunRecord.h"
 #include "organizer/SortFixture.h"
 #include "platform/files/FileSystem.h"
+#include "support/Facility.h"
 
 #include <gtest/gtest.h>
 
@@ -111,13 +112,14 @@ TEST(PlacementTest, AnotherDeviceGivesCopies) {
 TEST(PlacementTest, ClonesWhereHardLinksCannotGoButReflinksCan) {
     testing::LoopVolume volume;
     if (!volume.mounted())
-        GTEST_SKIP() << "no btrfs volume for the clone path: " << volume.reason();
+        QUORREL_SKIP_WITHOUT_FACILITY()
+            << "no btrfs volume for the clone path: " << volume.reason();
     // Two subvolumes of one btrfs: hard links between them fail, clones work.
     const auto a = volume.path() / "a", b = volume.path() / "b";
     const std::string make = "btrfs subvolume create '" + a.string() + "' >/dev/null && " +
                              "btrfs subvolume create '" + b.string() + "' >/dev/null";
     if (std::system(make.c_str()) != 0)
-        GTEST_SKIP() << "cannot create btrfs subvolumes";
+        QUORREL_SKIP_WITHOUT_FACILITY() << "cannot create btrfs subvolumes";
     {
         SortFixture sort(a, b);
         sort.add("x.jpg", std::string(100000, 'x'), travel, {"x"});

@@ -1,4 +1,5 @@
 #include "platform/media/VideoReader.h"
+#include "support/Facility.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -36,7 +37,7 @@ protected:
     static void TearDownTestSuite() { s_dir.reset(); }
     void SetUp() override {
         if (!s_ready)
-            GTEST_SKIP() << "the ffmpeg command could not make the clips";
+            QUORREL_SKIP_WITHOUT_FACILITY() << "the ffmpeg command could not make the clips";
     }
     static fs::path clip(const char* name) { return s_folder / name; }
 
