@@ -41,14 +41,6 @@ std::string zipBytes(const fs::path& scratch,
     return fixtures::readBytes(file);
 }
 
-std::string oleBytes(const fs::path& scratch,
-                     const std::vector<std::pair<std::string, std::string>>& streams,
-                     const std::optional<std::string>& title) {
-    const fs::path file = scratch / "seed.ole";
-    fixtures::writeOle(file, streams, title);
-    return fixtures::readBytes(file);
-}
-
 void documents(Corpus& corpus, const fs::path& scratch) {
     const std::string word = fixtures::wordXml({"Opening paragraph words", "second one"});
     corpus.add("docx_text", word);
