@@ -357,11 +357,13 @@ QSGNode* TileCanvas::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
         }
         const auto& [index, pose] = frame.tiles[k];
         for (std::size_t n = 0; n < pose.trail.size(); ++n) {
-            const auto& d = pose.trail[n];
+            const auto& trailDot = pose.trail[n];
             QSGTexture* mark = marks[static_cast<int>(n % 2 == 0 ? Mark::dotPink : Mark::dotLilac)];
             take(nodes->dots, dot++, w, nodes->middle, mark)
-                .show(mark, QRectF(d.p.x - d.size / 2, d.p.y - d.size / 2, d.size, d.size),
-                      d.alpha);
+                .show(mark,
+                      QRectF(trailDot.p.x - trailDot.size / 2, trailDot.p.y - trailDot.size / 2,
+                             trailDot.size, trailDot.size),
+                      trailDot.alpha);
         }
         QSGTexture* picture = nodes->picture(w, tiles[index].image);
         QMatrix4x4 matrix;

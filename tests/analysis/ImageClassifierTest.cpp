@@ -202,8 +202,9 @@ TEST(ImageClassifierBuiltIn, ZeroShotOverTheShippedTableWithATinyModel) {
     for (std::size_t i = 0; i < observations.size(); ++i) {
         EXPECT_GT(observations[i].confidence, ImageClassifier::minConfidence);
         EXPECT_LE(observations[i].confidence, 1.0f);
-        if (i > 0)
+        if (i > 0) {
             EXPECT_GE(observations[i - 1].confidence, observations[i].confidence);
+        }
         for (const std::string& parent : entries.at(observations[i].identifier)->parents) {
             ASSERT_TRUE(found.contains(parent)) << parent;
             EXPECT_GE(found.at(parent), observations[i].confidence - 1e-6f) << parent;

@@ -203,8 +203,9 @@ TEST_F(SortRunTest, HungStepIsSwitchedOffAndTheSortGoesOn) {
     Recorder recorder;
     recorder.also = [&](const SortEvent& event) {
         // The next file starts as soon as the stuck one is given up, not when it returns.
-        if (event.as<SortEvent::Analyzed>() && event.as<SortEvent::Analyzed>()->file.id == 1)
+        if (event.as<SortEvent::Analyzed>() && event.as<SortEvent::Analyzed>()->file.id == 1) {
             EXPECT_TRUE(*secondStarted);
+        }
     };
 
     const SortRun run =

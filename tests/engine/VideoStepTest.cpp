@@ -231,8 +231,9 @@ TEST(VideoStep, SoundStepAndStages) {
         EXPECT_EQ(stageCount("speech"), speech + (c.speechStage ? 1 : 0)) << c.what;
         EXPECT_EQ(out.pending.file.hints->hasSpeech, c.speechStage) << c.what;
         EXPECT_EQ(fakes.called("samples25"), !c.soundOff) << c.what;
-        if (fakes.called("samples25"))
+        if (fakes.called("samples25")) {
             EXPECT_EQ(fakes.calls[1], "samples25@video sound") << c.what;
+        }
         EXPECT_EQ(fakes.stepCounts(), c.steps) << c.what;
     }
 }
@@ -281,8 +282,9 @@ TEST(VideoStep, TheClassifierEmbedsUnderVisionAndFoldersUnderClip) {
         EXPECT_FALSE(fakes.called("bestTheme")) << c.what;
         EXPECT_EQ(fakes.called("bestFolder"), c.folderAsked) << c.what;
         ASSERT_EQ(fakes.classifiedWith.size(), classified ? 1u : 0u) << c.what;
-        if (classified)
+        if (classified) {
             EXPECT_NE(fakes.classifiedWith[0], nullptr) << c.what;
+        }
         if (!c.embeddedIn.empty()) {
             EXPECT_EQ(fakes.embeddedWidths, std::vector<int>{200}) << c.what;
             EXPECT_EQ(std::count(fakes.calls.begin(), fakes.calls.end(), "embed@" + c.embeddedIn),

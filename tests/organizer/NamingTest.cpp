@@ -137,8 +137,9 @@ TEST(NamingTest, WidthFollowsGroupSize) {
         Organizer::assignNames(files, false);
         EXPECT_EQ(files.front().relativePath, c.first) << c.size;
         EXPECT_EQ(files.back().relativePath, c.last) << c.size;
-        if (c.size == 1000)
+        if (c.size == 1000) {
             EXPECT_EQ(files[998].relativePath, "Travel/Travel_999_x-999.jpg");
+        }
     }
 }
 

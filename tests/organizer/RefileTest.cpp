@@ -204,16 +204,15 @@ TEST(RefileTest, RefilingStaysInTheOutputFolder) {
     EXPECT_TRUE(fs::is_empty(elsewhere.path()));
 
     // The target folder is a link: nothing moves into it.
-    const fs::path food =
-        sort.run.output / Organizer::folderComponent(Category::theme(Theme::food));
+    const fs::path foodFolder = sort.run.output / Organizer::folderComponent(food);
     fs::create_directory_symlink(elsewhere.path(), sort.run.output / "Travel");
     EXPECT_THROW(Organizer::refile(loaded, 1, travel), FileSystemError);
     EXPECT_TRUE(fs::is_empty(elsewhere.path()));
     EXPECT_TRUE(testing::exists(sort.run.output / loaded.files[1].relativePath));
     // The file's own folder is a link: the file there never moves.
     fs::remove(sort.run.output / "Travel");
-    fs::rename(food, elsewhere / "food");
-    fs::create_directory_symlink(elsewhere / "food", food);
+    fs::rename(foodFolder, elsewhere / "food");
+    fs::create_directory_symlink(elsewhere / "food", foodFolder);
     EXPECT_THROW(Organizer::refile(loaded, 1, travel), FileSystemError);
     EXPECT_EQ(loaded.files[1].category, Category::theme(Theme::food));
     EXPECT_FALSE(fs::is_empty(elsewhere / "food"));

@@ -241,7 +241,7 @@ TEST(RunRecord, EncodingIsTheDumpOfItsJsonValue) {
             file.original = "/home/u/" + tricky[i] + ".jpg";
             file.category = Category::custom(tricky[i]);
             file.words = {tricky[i], "plain"};
-            file.label = Label{tricky[i], {tricky[i]}, Label::Source::rule};
+            file.label = Label{tricky[i], {tricky[i]}, Label::Source::rule, {}, {}};
             if (i % 2 == 0) {
                 file.label->raw = tricky[i];
                 file.label->modelCategory = tricky[i];

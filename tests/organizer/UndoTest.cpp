@@ -163,8 +163,9 @@ TEST(UndoTest, TheTemporariesOfAnInterruptedWriteAreCleared) {
         const UndoReport report = Organizer::undo(early.run.output);
         EXPECT_EQ(report.removed, keepOne ? 2 : 3);
         EXPECT_EQ(report.outputRemoved, !keepOne);
-        if (keepOne)
+        if (keepOne) {
             EXPECT_EQ(Organizer::undo(early.run.output).kept.size(), 1u);
+        }
     }
 }
 

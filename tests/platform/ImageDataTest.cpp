@@ -33,8 +33,9 @@ TEST(ImageData, DecodesEncodedBytesAndRefusesOthers) {
     // A truncated picture gives nothing rather than a half picture or a crash.
     const std::vector<std::uint8_t> cut(jpeg->begin(), jpeg->begin() + jpeg->size() / 3);
     const auto partial = ImageData::decode(cut);
-    if (partial)
+    if (partial) {
         EXPECT_EQ(partial->width, 24); // libvips may fill a truncated JPEG; never another size
+    }
 }
 
 } // namespace
