@@ -62,13 +62,29 @@ TEST(CategoryColor, CustomFoldersTakeAStablePairFromTheirName) {
         ASSERT_LT(index, 8u);
         seen.insert(index);
         EXPECT_EQ(colorHex(Category::custom(name)), customColorHexPairs[index]);
-        EXPECT_EQ(colorHex(Category::custom(name)), colorHex(Category::custom(name)));
     }
     EXPECT_EQ(seen.size(), 8u); // every pair is reachable
-    // Fixed values of the hash, so the colour of a name is the same in every launch.
-    EXPECT_EQ(customColorIndex(""), 3u); // FNV-1a offset basis 0xCBF29CE484222325
-    EXPECT_EQ(customColorIndex("Beach"), customColorIndex("Beach"));
     EXPECT_EQ(customColorHexPairs[7], grey);
+    // The colour of a name is the same in every launch and on every machine: these indices were
+    // worked out apart from this code, from the names' UTF-8 bytes.
+    struct Named {
+        const char* name;
+        std::size_t index;
+    };
+    const Named named[] = {
+        {"", 3},            // FNV-1a offset basis 0xCBF29CE484222325
+        {"Beach", 0},       // 0x247698C4B9899D88
+        {"beach", 0},       // 0x681CB15E4A577428
+        {"Family", 7},      // 0xDE96C07DF45DA349, top bit set: the magnitude is taken
+        {"Folder 0", 3},    // 0xCAAB8F6F2A7B2875
+        {"Caf\xC3\xA9", 1}, // 0x061BE9A13F8F0129, the accent as two bytes
+        {"Dogs", 6},        // 0x036206736076388E
+        {"a", 4},           // 0xAF63DC4C8601EC8C
+    };
+    for (const Named& n : named) {
+        EXPECT_EQ(customColorIndex(n.name), n.index) << n.name;
+        EXPECT_EQ(colorHex(Category::custom(n.name)), customColorHexPairs[n.index]) << n.name;
+    }
     // Magnitudes of signed values, the most negative one included.
     EXPECT_EQ(customColorIndexOfHash(0x8000000000000000ull), 0u); // |INT64_MIN| = 2^63
     EXPECT_EQ(customColorIndexOfHash(~0ull), 1u);                 // |-1|
