@@ -15,8 +15,8 @@ constexpr int audioSampleRate = 16000;
 // floats from time 0 (channels averaged, levels kept). A file without sound, or with a sound
 // codec that cannot be decoded, gives an empty list; a track that turns corrupt part-way ends
 // the list early. Throws AudioDecoder::ReadError (a quorrel::Error) when the file cannot be
-// opened as media, is no longer a regular file, or its decoder cannot start. Runs on the calling thread; callable from any
-// thread, concurrently.
+// opened as media, is no longer a regular file, or its decoder cannot start. Runs on the calling
+// thread; callable from any thread, concurrently.
 std::vector<float> audioSamples(const std::filesystem::path& file, double seconds);
 
 // The root mean square of the samples, summed in 32-bit floats in sample order; 0 for none.
