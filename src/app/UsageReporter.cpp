@@ -1,33 +1,15 @@
 #include "app/UsageReporter.h"
 
 #include "platform/system/Digest.h"
+#include "platform/system/HttpClient.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
 
-#include <curl/curl.h>
-
 #include <fstream>
-#include <memory>
 
 namespace quorrel {
 namespace {
-
-struct CurlDeleter {
-    void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
-};
-struct HeaderListDeleter {
-    void operator()(curl_slist* list) const { curl_slist_free_all(list); }
-};
-
-std::size_t discard(char*, std::size_t size, std::size_t count, void*) {
-    return size * count;
-}
-
-// Ends the transfer as soon as the reporter is going away.
-int checkStop(void* stop, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
-    return static_cast<std::stop_token*>(stop)->stop_requested() ? 1 : 0;
-}
 
 std::string trimmed(std::string text) {
     const auto blank = [](char c) {
@@ -131,29 +113,18 @@ void UsageReporter::work(std::stop_token stop) {
 
 void UsageReporter::post(const std::string& url, const std::string& body,
                          std::stop_token stop) const {
-    // Every failure is silent: nothing is retried, logged or shown.
-    std::unique_ptr<CURL, CurlDeleter> handle(curl_easy_init());
-    if (!handle)
-        return;
-    std::unique_ptr<curl_slist, HeaderListDeleter> headers(
-        curl_slist_append(nullptr, "Content-Type: application/json"));
-    CURL* curl = handle.get();
-    const bool loopback = m_settings.allowLoopbackHttp && url.starts_with("http://127.0.0.1");
-    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, loopback ? "http" : "https");
-    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(curl, CURLOPT_TIMEOUT, timeoutSeconds);
-    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers.get());
-    curl_easy_setopt(curl, CURLOPT_POST, 1L);
-    curl_easy_setopt(curl, CURLOPT_POSTFIELDS, body.c_str());
-    curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, discard);
-    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, checkStop);
-    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &stop);
-    (void)curl_easy_perform(curl);
+    // Every failure is silent: nothing is retried, logged or shown. A stop request (the reporter
+    // going away) ends the transfer at once.
+    HttpPost request;
+    request.url = url;
+    request.body = body;
+    request.contentType = "application/json";
+    request.idleTimeout = idleTimeout;
+    request.allowLoopbackHttp = m_settings.allowLoopbackHttp;
+    try {
+        (void)HttpClient::post(request, std::move(stop));
+    } catch (...) {
+    }
 }
 
 } // namespace quorrel

@@ -2,6 +2,7 @@
 
 #include <QObject>
 
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -38,7 +39,8 @@ public:
 
     // The 8-character prefix salted into the identifier.
     static constexpr const char* idPrefix = "qrl-hw1:";
-    static constexpr long timeoutSeconds = 20;
+    // A post fails when its connection is silent for this long.
+    static constexpr std::chrono::milliseconds idleTimeout{20'000};
 
     explicit UsageReporter(Settings settings);
     ~UsageReporter();

@@ -141,23 +141,32 @@ bool TestHttpServer::sendAll(int client, std::string_view bytes) {
 }
 
 void TestHttpServer::answer(int client) {
-    std::string head;
-    char buffer[4096];
-    while (head.find("\r\n\r\n") == std::string::npos) {
+    // Appends what the client sends next; false when it went away, stayed silent or the server
+    // is stopping.
+    const auto receive = [&](std::string& into) {
+        char buffer[4096];
         pollfd fds[2] = {{client, POLLIN, 0}, {m_wake[0], POLLIN, 0}};
         if (::poll(fds, 2, 5000) <= 0 || fds[1].revents)
-            return;
+            return false;
         const ssize_t got = ::recv(client, buffer, sizeof buffer, 0);
         if (got <= 0)
+            return false;
+        into.append(buffer, static_cast<std::size_t>(got));
+        return true;
+    };
+    std::string head;
+    while (head.find("\r\n\r\n") == std::string::npos)
+        if (!receive(head))
             return;
-        head.append(buffer, static_cast<std::size_t>(got));
-    }
 
     SeenRequest seen;
     const std::size_t firstSpace = head.find(' ');
     const std::size_t secondSpace = head.find(' ', firstSpace + 1);
+    if (firstSpace != std::string::npos)
+        seen.method = head.substr(0, firstSpace);
     if (firstSpace != std::string::npos && secondSpace != std::string::npos)
         seen.path = head.substr(firstSpace + 1, secondSpace - firstSpace - 1);
+    std::size_t contentLength = 0;
     std::size_t lineStart = head.find("\r\n") + 2;
     while (lineStart < head.size()) {
         const std::size_t lineEnd = head.find("\r\n", lineStart);
@@ -165,14 +174,25 @@ void TestHttpServer::answer(int client) {
             break;
         const std::string line = head.substr(lineStart, lineEnd - lineStart);
         const std::size_t colon = line.find(':');
-        if (colon != std::string::npos && lower(line.substr(0, colon)) == "range") {
-            std::size_t value = colon + 1;
-            while (value < line.size() && line[value] == ' ')
-                ++value;
-            seen.range = line.substr(value);
+        if (colon != std::string::npos) {
+            const std::string name = lower(line.substr(0, colon));
+            std::size_t start = colon + 1;
+            while (start < line.size() && line[start] == ' ')
+                ++start;
+            const std::string value = line.substr(start);
+            if (name == "range")
+                seen.range = value;
+            else if (name == "content-type")
+                seen.contentType = value;
+            else if (name == "content-length")
+                contentLength = std::stoul(value);
         }
         lineStart = lineEnd + 2;
     }
+    seen.body = head.substr(head.find("\r\n\r\n") + 4);
+    while (seen.body.size() < contentLength)
+        if (!receive(seen.body))
+            return;
 
     std::size_t index = 0;
     {

@@ -40,8 +40,11 @@ struct Reply {
 
 // What the server saw of one request.
 struct SeenRequest {
+    std::string method;
     std::string path;
-    std::optional<std::string> range; // the value of the "Range" header
+    std::optional<std::string> range;       // the value of the "Range" header
+    std::optional<std::string> contentType; // the value of the "Content-Type" header
+    std::string body;                       // the "Content-Length" bytes after the head
 };
 
 // A small HTTP/1.1 server on 127.0.0.1 (a free port) for download tests. It serves one

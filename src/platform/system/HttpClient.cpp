@@ -34,7 +34,8 @@ struct UrlDeleter {
 
 // What the callbacks of one transfer share with the loop that drives it.
 struct Transfer {
-    const HttpGet* request = nullptr;
+    const std::function<void(long status)>* onResponse = nullptr;
+    const std::function<void(std::span<const char> bytes)>* onBody = nullptr;
     CURL* easy = nullptr;
     bool responded = false;
     std::exception_ptr failure;
@@ -48,8 +49,8 @@ void respond(Transfer& transfer) {
     transfer.responded = true;
     long status = 0;
     curl_easy_getinfo(transfer.easy, CURLINFO_RESPONSE_CODE, &status);
-    if (transfer.request->onResponse)
-        transfer.request->onResponse(status);
+    if (transfer.onResponse && *transfer.onResponse)
+        (*transfer.onResponse)(status);
 }
 
 std::size_t onHeader(char*, std::size_t size, std::size_t count, void* user) {
@@ -63,8 +64,8 @@ std::size_t onWrite(char* data, std::size_t size, std::size_t count, void* user)
     try {
         if (!transfer.responded)
             respond(transfer);
-        if (transfer.request->onBody)
-            transfer.request->onBody(std::span<const char>(data, size * count));
+        if (transfer.onBody && *transfer.onBody)
+            (*transfer.onBody)(std::span<const char>(data, size * count));
     } catch (...) {
         transfer.failure = std::current_exception();
         return abortWrite;
@@ -100,23 +101,34 @@ void set(CURLcode code) {
         failSetup(curl_easy_strerror(code));
 }
 
-void configure(CURL* easy, const HttpGet& request, Transfer& transfer, char* errorText) {
-    set(curl_easy_setopt(easy, CURLOPT_URL, request.url.c_str()));
-    set(curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L));
+// What every transfer sets: the address, the protocols, TLS verification, the callbacks.
+void configureCommon(CURL* easy, const std::string& url, bool allowLoopbackHttp, Transfer& transfer,
+                     char* errorText) {
+    set(curl_easy_setopt(easy, CURLOPT_URL, url.c_str()));
     set(curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L));
     set(curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, errorText));
     set(curl_easy_setopt(easy, CURLOPT_USERAGENT, "Quorrel"));
 
-    const char* protocols = request.allowLoopbackHttp ? "http,https" : "https";
+    const char* protocols = allowLoopbackHttp ? "http,https" : "https";
     set(curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, protocols));
     set(curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, protocols));
-    set(curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L));
-    set(curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 10L));
     set(curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L));
     set(curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L));
     set(curl_easy_setopt(easy, CURLOPT_NOPROXY, "127.0.0.1,::1,localhost"));
-    if (request.allowLoopbackHttp)
+    if (allowLoopbackHttp)
         set(curl_easy_setopt(easy, CURLOPT_OPENSOCKETFUNCTION, openLoopbackSocket));
+
+    set(curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, onHeader));
+    set(curl_easy_setopt(easy, CURLOPT_HEADERDATA, &transfer));
+    set(curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, onWrite));
+    set(curl_easy_setopt(easy, CURLOPT_WRITEDATA, &transfer));
+}
+
+void configure(CURL* easy, const HttpGet& request, Transfer& transfer, char* errorText) {
+    configureCommon(easy, request.url, request.allowLoopbackHttp, transfer, errorText);
+    set(curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L));
+    set(curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L));
+    set(curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 10L));
 
     // The bytes on the wire are the file's bytes.
     set(curl_easy_setopt(easy, CURLOPT_HTTP_CONTENT_DECODING, 0L));
@@ -126,38 +138,26 @@ void configure(CURL* easy, const HttpGet& request, Transfer& transfer, char* err
         range = std::to_string(*request.rangeFrom) + "-";
         set(curl_easy_setopt(easy, CURLOPT_RANGE, range.c_str())); // curl copies the text
     }
-
-    set(curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, onHeader));
-    set(curl_easy_setopt(easy, CURLOPT_HEADERDATA, &transfer));
-    set(curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, onWrite));
-    set(curl_easy_setopt(easy, CURLOPT_WRITEDATA, &transfer));
 }
 
-} // namespace
+struct HeaderListDeleter {
+    void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+};
 
-void get(const HttpGet& request, std::stop_token stop) {
-    initialiseOnce();
-    if (stop.stop_requested())
-        throw Cancelled();
-
-    std::unique_ptr<CURL, EasyDeleter> easy(curl_easy_init());
+// Drives a configured transfer to its end on this thread, under the idle timeout, and fails as
+// `get` says.
+void perform(CURL* easy, Transfer& transfer, std::chrono::milliseconds idleTimeout,
+             const char* errorText, std::stop_token stop) {
     std::unique_ptr<CURLM, MultiDeleter> multi(curl_multi_init());
-    if (!easy || !multi)
+    if (!multi)
         failSetup("out of memory");
-
-    Transfer transfer;
-    transfer.request = &request;
-    transfer.easy = easy.get();
-    char errorText[CURL_ERROR_SIZE] = {};
-    configure(easy.get(), request, transfer, errorText);
-
-    if (curl_multi_add_handle(multi.get(), easy.get()) != CURLM_OK)
+    if (curl_multi_add_handle(multi.get(), easy) != CURLM_OK)
         failSetup("the transfer could not be started");
     struct Detach {
         CURLM* multi;
         CURL* easy;
         ~Detach() { curl_multi_remove_handle(multi, easy); }
-    } detach{multi.get(), easy.get()};
+    } detach{multi.get(), easy};
 
     // A stop request wakes the loop at once instead of at its next poll.
     CURLM* wakeTarget = multi.get();
@@ -175,12 +175,11 @@ void get(const HttpGet& request, std::stop_token stop) {
         if (running == 0)
             break;
         const auto idle = Clock::now() - transfer.lastActivity;
-        if (idle >= request.idleTimeout) {
+        if (idle >= idleTimeout) {
             timedOut = true;
             break;
         }
-        const auto left =
-            std::chrono::duration_cast<std::chrono::milliseconds>(request.idleTimeout - idle);
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(idleTimeout - idle);
         const auto pause =
             std::clamp(left, std::chrono::milliseconds(1), std::chrono::milliseconds(100));
         curl_multi_poll(multi.get(), nullptr, 0, static_cast<int>(pause.count()), nullptr);
@@ -194,7 +193,7 @@ void get(const HttpGet& request, std::stop_token stop) {
     CURLcode result = CURLE_OK;
     int queued = 0;
     while (CURLMsg* message = curl_multi_info_read(multi.get(), &queued))
-        if (message->msg == CURLMSG_DONE && message->easy_handle == easy.get())
+        if (message->msg == CURLMSG_DONE && message->easy_handle == easy)
             result = message->data.result;
     if (result != CURLE_OK) {
         const std::string detail = errorText[0] ? errorText : curl_easy_strerror(result);
@@ -203,6 +202,56 @@ void get(const HttpGet& request, std::stop_token stop) {
     // A reply without a body (an error status, an empty file) still has its status told.
     if (!transfer.responded)
         respond(transfer);
+}
+
+// A new transfer's handle, unless the caller is already stopping.
+std::unique_ptr<CURL, EasyDeleter> start(const std::stop_token& stop) {
+    initialiseOnce();
+    if (stop.stop_requested())
+        throw Cancelled();
+    std::unique_ptr<CURL, EasyDeleter> easy(curl_easy_init());
+    if (!easy)
+        failSetup("out of memory");
+    return easy;
+}
+
+} // namespace
+
+void get(const HttpGet& request, std::stop_token stop) {
+    const auto easy = start(stop);
+    Transfer transfer;
+    transfer.onResponse = &request.onResponse;
+    transfer.onBody = &request.onBody;
+    transfer.easy = easy.get();
+    char errorText[CURL_ERROR_SIZE] = {};
+    configure(easy.get(), request, transfer, errorText);
+    perform(easy.get(), transfer, request.idleTimeout, errorText, std::move(stop));
+}
+
+long post(const HttpPost& request, std::stop_token stop) {
+    const auto easy = start(stop);
+    long status = 0;
+    const std::function<void(long)> onResponse = [&status](long answer) {
+        status = answer;
+    };
+    Transfer transfer;
+    transfer.onResponse = &onResponse;
+    transfer.easy = easy.get();
+    char errorText[CURL_ERROR_SIZE] = {};
+    configureCommon(easy.get(), request.url, request.allowLoopbackHttp, transfer, errorText);
+    const std::string contentType = "Content-Type: " + request.contentType;
+    std::unique_ptr<curl_slist, HeaderListDeleter> headers(
+        curl_slist_append(nullptr, contentType.c_str()));
+    if (!headers)
+        failSetup("out of memory");
+    set(curl_easy_setopt(easy.get(), CURLOPT_HTTPHEADER, headers.get()));
+    set(curl_easy_setopt(easy.get(), CURLOPT_POST, 1L));
+    set(curl_easy_setopt(easy.get(), CURLOPT_POSTFIELDS, request.body.data()));
+    set(curl_easy_setopt(easy.get(), CURLOPT_POSTFIELDSIZE_LARGE,
+                         static_cast<curl_off_t>(request.body.size())));
+    set(curl_easy_setopt(easy.get(), CURLOPT_FOLLOWLOCATION, 0L));
+    perform(easy.get(), transfer, request.idleTimeout, errorText, std::move(stop));
+    return status;
 }
 
 bool isAbsoluteUrl(std::string_view text) {

@@ -39,6 +39,19 @@ struct HttpGet {
     std::function<void(std::span<const char> bytes)> onBody;
 };
 
+// One HTTP POST of a small body, under the same rules as a GET (https only, TLS verification
+// always on, the idle timeout) except that redirects are not followed: a body is sent only to
+// the address given. The reply's body is read and dropped.
+struct HttpPost {
+    std::string url;
+    std::string body;
+    std::string contentType = "application/json";
+    // The transfer fails when nothing at all arrives for this long after the body went out.
+    std::chrono::milliseconds idleTimeout{60'000};
+    // For tests only, as for HttpGet.
+    bool allowLoopbackHttp = false;
+};
+
 // A thin blocking HTTP client over libcurl. Each call is one transfer on the calling thread;
 // calls on different threads are independent.
 namespace HttpClient {
@@ -47,6 +60,9 @@ namespace HttpClient {
 // torn down and the same exception is rethrown here, on the caller's thread. Fails with
 // NetworkError, or with Cancelled as soon as `stop` is requested.
 void get(const HttpGet& request, std::stop_token stop = {});
+
+// Sends the body and returns the status of the reply. Fails as `get` does.
+long post(const HttpPost& request, std::stop_token stop = {});
 
 // True when the text parses as an absolute URL with a scheme.
 bool isAbsoluteUrl(std::string_view text);
