@@ -1,9 +1,18 @@
-# quorrel_library(<folder> [DEPS ...]): one static library per source folder, named
-# quorrel_<folder>, built from every .cpp in that folder. Includes start at src/.
-function(quorrel_library folder)
-    cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
-    file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
-    set(target quorrel_${folder})
+# quorrel_library(<name> [SOURCES ...] [EXCLUDE ...] [DEPS ...]): the static library
+# quorrel_<name>, built from every .cpp in the current folder (one library per folder), or from
+# the SOURCES named, or from every .cpp but those of EXCLUDE (a folder that holds two layers).
+# Includes start at src/.
+function(quorrel_library name)
+    cmake_parse_arguments(ARG "" "" "SOURCES;EXCLUDE;DEPS" ${ARGN})
+    if(ARG_SOURCES)
+        list(TRANSFORM ARG_SOURCES PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/ OUTPUT_VARIABLE sources)
+    else()
+        file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+        foreach(excluded ${ARG_EXCLUDE})
+            list(REMOVE_ITEM sources ${CMAKE_CURRENT_SOURCE_DIR}/${excluded})
+        endforeach()
+    endif()
+    set(target quorrel_${name})
     if(sources)
         add_library(${target} STATIC ${sources})
         target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR}/src)
