@@ -8,14 +8,9 @@
 #include "catalogue/Diag.h"
 #include "engine/SortEngine.h"
 
-#include <QDir>
-#include <QFileInfo>
 #include <QQmlEngine>
-#include <QSettings>
-#include <QStandardPaths>
 
 #include <algorithm>
-#include <system_error>
 
 namespace quorrel {
 namespace {
@@ -26,39 +21,16 @@ QString toQString(const std::filesystem::path& path) {
     return QString::fromStdString(path.string());
 }
 
-std::filesystem::path toPath(const QString& text) {
-    return std::filesystem::path(text.toStdString());
-}
-
 QUrl toUrl(const std::filesystem::path& path) {
     return QUrl::fromLocalFile(toQString(path));
-}
-
-// A stored folder "bookmark": its absolute path, when something still exists there.
-std::optional<std::filesystem::path> resolve(const QVariant& stored) {
-    if (!stored.isValid())
-        return std::nullopt;
-    const QString text = stored.toString();
-    if (text.isEmpty() || !QDir::isAbsolutePath(text))
-        return std::nullopt;
-    std::error_code ignored;
-    const auto path = toPath(text);
-    if (!std::filesystem::exists(path, ignored))
-        return std::nullopt;
-    return path;
 }
 
 } // namespace
 
 AppModel::AppModel(AppServices services, QObject* parent)
-    : QObject(parent), m_services(std::move(services)),
+    : QObject(parent), m_services(std::move(services)), m_settings(m_services.home),
       m_relay(std::make_shared<MainThreadRelay>(this)),
       m_thumbs(std::make_shared<ThumbnailStore>()) {
-    QSettings settings("Quorrel", "Quorrel");
-    m_sourceFolder = defaultSourceFolder();
-    m_outputFolder = resolve(settings.value(outputKey));
-    m_sortAllFiles = readBool(settings.value(sortAllFilesKey), true);
-    m_keepNames = readBool(settings.value(keepNamesKey), false);
 
     const ModelStore& modelStore = *m_services.store;
     Diag::setEnabled(true);
@@ -77,12 +49,8 @@ AppModel::AppModel(AppServices services, QObject* parent)
               " · recommended " + std::string(toString(ModelStore::recommendedMode)) +
               " · computeUnits " + std::string(toString(ModelStore::computeUnits)));
 
-    if (!readBool(settings.value(reportedFirstLaunchKey), false)) {
-        settings.setValue(reportedFirstLaunchKey, true);
-        settings.sync();
-        if (m_services.reporter)
-            m_services.reporter->report("first_launch");
-    }
+    if (m_settings.takeFirstLaunch() && m_services.reporter)
+        m_services.reporter->report("first_launch");
 
     m_phase = modelStore.allVerified(modelStore.manifest().startComponents()) ? Phase::drop
                                                                               : Phase::setup;
@@ -92,6 +60,7 @@ AppModel::AppModel(AppServices services, QObject* parent)
 
 AppModel::~AppModel() {
     m_relay->close();
+    m_workers.shutDown();
     if (g_instance == this)
         g_instance = nullptr;
 }
@@ -108,30 +77,6 @@ AppModel* AppModel::create(QQmlEngine*, QJSEngine*) {
 
 void AppModel::installImageProvider(QQmlEngine& engine) const {
     engine.addImageProvider(ThumbnailProvider::name, new ThumbnailProvider(m_thumbs));
-}
-
-std::filesystem::path AppModel::defaultSourceFolder() {
-    QSettings settings("Quorrel", "Quorrel");
-    if (auto stored = resolve(settings.value(sourceKey)))
-        return *stored;
-    // The XDG user folders; Qt falls back to ~/Downloads itself.
-    const QString downloads = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
-    if (!downloads.isEmpty())
-        return toPath(downloads);
-    return toPath(QDir::homePath()) / "Downloads";
-}
-
-bool AppModel::readBool(const QVariant& value, bool fallback) {
-    if (value.typeId() == QMetaType::Bool)
-        return value.toBool();
-    if (value.typeId() == QMetaType::QString || value.typeId() == QMetaType::QByteArray) {
-        const QString text = value.toString();
-        if (text == QLatin1String("true"))
-            return true;
-        if (text == QLatin1String("false"))
-            return false;
-    }
-    return fallback;
 }
 
 QString AppModel::phaseName() const {
@@ -166,56 +111,6 @@ void AppModel::setShowPastSorts(bool show) {
         return;
     m_showPastSorts = show;
     emit showPastSortsChanged();
-}
-
-QUrl AppModel::sourceFolder() const {
-    return toUrl(m_sourceFolder);
-}
-
-void AppModel::setSourceFolder(const QUrl& folder) {
-    if (!folder.isLocalFile() || !QDir::isAbsolutePath(folder.toLocalFile()))
-        return;
-    const auto path = toPath(QDir::cleanPath(folder.toLocalFile()));
-    QSettings("Quorrel", "Quorrel").setValue(sourceKey, toQString(path));
-    if (m_sourceFolder == path)
-        return;
-    m_sourceFolder = path;
-    emit sourceFolderChanged();
-}
-
-QUrl AppModel::outputFolder() const {
-    return m_outputFolder ? toUrl(*m_outputFolder) : QUrl();
-}
-
-void AppModel::setOutputFolder(const QUrl& folder) {
-    QSettings settings("Quorrel", "Quorrel");
-    std::optional<std::filesystem::path> path;
-    if (folder.isLocalFile() && QDir::isAbsolutePath(folder.toLocalFile())) {
-        path = toPath(QDir::cleanPath(folder.toLocalFile()));
-        settings.setValue(outputKey, toQString(*path));
-    } else {
-        settings.remove(outputKey);
-    }
-    if (m_outputFolder == path)
-        return;
-    m_outputFolder = std::move(path);
-    emit outputFolderChanged();
-}
-
-void AppModel::setSortAllFiles(bool on) {
-    QSettings("Quorrel", "Quorrel").setValue(sortAllFilesKey, on);
-    if (m_sortAllFiles == on)
-        return;
-    m_sortAllFiles = on;
-    emit sortAllFilesChanged();
-}
-
-void AppModel::setKeepNames(bool on) {
-    QSettings("Quorrel", "Quorrel").setValue(keepNamesKey, on);
-    if (m_keepNames == on)
-        return;
-    m_keepNames = on;
-    emit keepNamesChanged();
 }
 
 QList<QUrl> AppModel::sourceUrls() const {
@@ -354,14 +249,6 @@ bool AppModel::sortsQuick() const {
         if (!component.isOnDemand() && !component.isSpeech())
             precise.push_back(component);
     return !store().allVerified(precise);
-}
-
-std::filesystem::path AppModel::outputLocationPath() const {
-    return m_outputFolder ? *m_outputFolder : m_services.home / "Quorrel";
-}
-
-QUrl AppModel::outputLocation() const {
-    return toUrl(outputLocationPath());
 }
 
 qint64 AppModel::startBytes() const {

@@ -2,8 +2,10 @@
 
 #include "app/AppServices.h"
 #include "app/MediaItemListModel.h"
+#include "app/Settings.h"
 #include "app/SortedFileListModel.h"
 #include "app/ThumbnailStore.h"
+#include "app/WorkerThreads.h"
 #include "catalogue/Category.h"
 #include "catalogue/ScanResult.h"
 #include "catalogue/SortMode.h"
@@ -61,6 +63,7 @@ class AppModel : public QObject {
     Q_PROPERTY(QString phaseName READ phaseName NOTIFY phaseChanged)
     // "quick" or "precise".
     Q_PROPERTY(QString mode READ modeName CONSTANT)
+    Q_PROPERTY(quorrel::Settings* settings READ settings CONSTANT)
     Q_PROPERTY(qint64 downloadDone READ downloadDone NOTIFY downloadDoneChanged)
     Q_PROPERTY(qint64 downloadTotal READ downloadTotal NOTIFY downloadTotalChanged)
     Q_PROPERTY(bool downloading READ downloading NOTIFY downloadingChanged)
@@ -72,11 +75,6 @@ class AppModel : public QObject {
         QString customFolders READ customFolders WRITE setCustomFolders NOTIFY customFoldersChanged)
     Q_PROPERTY(
         bool showPastSorts READ showPastSorts WRITE setShowPastSorts NOTIFY showPastSortsChanged)
-    Q_PROPERTY(QUrl sourceFolder READ sourceFolder WRITE setSourceFolder NOTIFY sourceFolderChanged)
-    // Empty for the default location; assigning an empty URL resets it.
-    Q_PROPERTY(QUrl outputFolder READ outputFolder WRITE setOutputFolder NOTIFY outputFolderChanged)
-    Q_PROPERTY(bool sortAllFiles READ sortAllFiles WRITE setSortAllFiles NOTIFY sortAllFilesChanged)
-    Q_PROPERTY(bool keepNames READ keepNames WRITE setKeepNames NOTIFY keepNamesChanged)
     // Empty when there is none.
     Q_PROPERTY(QString undoNote READ undoNote NOTIFY undoNoteChanged)
     Q_PROPERTY(QList<QUrl> sources READ sourceUrls NOTIFY sourcesChanged)
@@ -100,7 +98,6 @@ class AppModel : public QObject {
     Q_PROPERTY(bool hasRun READ hasRun NOTIFY runChanged)
     Q_PROPERTY(QUrl runOutput READ runOutput NOTIFY runChanged)
     Q_PROPERTY(bool sortsQuick READ sortsQuick CONSTANT)
-    Q_PROPERTY(QUrl outputLocation READ outputLocation NOTIFY outputFolderChanged)
     Q_PROPERTY(qint64 startBytes READ startBytes CONSTANT)
     Q_PROPERTY(qint64 setupDownloadBytes READ setupDownloadBytes CONSTANT)
     Q_PROPERTY(qint64 preciseDownloadBytes READ preciseDownloadBytes CONSTANT)
@@ -108,15 +105,6 @@ class AppModel : public QObject {
 public:
     enum class Phase { setup, drop, sorting, done };
     Q_ENUM(Phase)
-
-    // The settings keys.
-    static constexpr const char* sourceKey = "sourceBookmark";
-    static constexpr const char* outputKey = "outputBookmark";
-    static constexpr const char* sortAllFilesKey = "sortAllFiles";
-    static constexpr const char* keepNamesKey = "keepNames";
-    static constexpr const char* reportedFirstLaunchKey = "reportedFirstLaunch";
-    static constexpr const char* animationStyleKey = "animationStyle";
-    static constexpr const char* modelMirrorKey = "modelMirror";
 
     static constexpr std::int64_t sortLimit = 3000;
     static constexpr int thumbnailSide = 72;
@@ -133,11 +121,8 @@ public:
     // Adds the thumbnail provider "thumbs" to a QML engine.
     void installImageProvider(QQmlEngine& engine) const;
 
-    // The folder the source starts with: the stored one when it still exists, else Downloads.
-    static std::filesystem::path defaultSourceFolder();
-    // A boolean setting: real booleans and the texts "true" and "false"; anything else, or no
-    // value, gives `fallback`.
-    static bool readBool(const QVariant& value, bool fallback);
+    Settings* settings() { return &m_settings; }
+    const Settings& settings() const { return m_settings; }
 
     // Fields.
     Phase phase() const { return m_phase; }
@@ -153,16 +138,6 @@ public:
     void setCustomFolders(const QString& text);
     bool showPastSorts() const { return m_showPastSorts; }
     void setShowPastSorts(bool show);
-    QUrl sourceFolder() const;
-    void setSourceFolder(const QUrl& folder);
-    const std::filesystem::path& sourcePath() const { return m_sourceFolder; }
-    QUrl outputFolder() const;
-    void setOutputFolder(const QUrl& folder);
-    const std::optional<std::filesystem::path>& outputPath() const { return m_outputFolder; }
-    bool sortAllFiles() const { return m_sortAllFiles; }
-    void setSortAllFiles(bool on);
-    bool keepNames() const { return m_keepNames; }
-    void setKeepNames(bool on);
     QString undoNote() const { return m_undoNote; }
     const std::vector<std::filesystem::path>& sources() const { return m_sources; }
     QList<QUrl> sourceUrls() const;
@@ -193,8 +168,6 @@ public:
 
     // Derived values.
     bool sortsQuick() const;
-    std::filesystem::path outputLocationPath() const;
-    QUrl outputLocation() const;
     qint64 startBytes() const;
     qint64 setupDownloadBytes() const;
     qint64 preciseDownloadBytes() const;
@@ -206,6 +179,8 @@ public:
     // Stops the most recently started sort.
     Q_INVOKABLE void stopSort();
     Q_INVOKABLE void clearResults();
+    // Back to the drop phase. A sort still in its sorting phase is stopped first, as Stop does;
+    // nothing the last sort still sends reaches the state.
     Q_INVOKABLE void newShoot();
 
     // Applies one sort event (main thread).
@@ -249,9 +224,6 @@ public:
     // Model downloads.
     Q_INVOKABLE void downloadModels();
     Q_INVOKABLE void startBackgroundDownloads();
-    // The model mirror setting (a folder or an https address); QUORREL_MODEL_MIRROR wins.
-    Q_INVOKABLE QString modelMirror() const;
-    Q_INVOKABLE void setModelMirror(const QString& mirror);
 
 signals:
     void phaseChanged();
@@ -262,10 +234,6 @@ signals:
     void errorChanged();
     void customFoldersChanged();
     void showPastSortsChanged();
-    void sourceFolderChanged();
-    void outputFolderChanged();
-    void sortAllFilesChanged();
-    void keepNamesChanged();
     void undoNoteChanged();
     void sourcesChanged();
     void fileCountChanged();
@@ -288,6 +256,8 @@ private:
     struct EngineLoad;
 
     void setPhase(Phase phase);
+    // Empties the results and returns to the drop phase.
+    void backToDrop();
     void setError(const QString& error);
     void setUndoNote(const QString& note);
     void setFileCount(int count);
@@ -317,9 +287,10 @@ private:
 
     void install(bool background);
     std::vector<ModelComponent> modeList() const;
-    void pruneInBackground() const;
+    void pruneInBackground();
 
     AppServices m_services;
+    Settings m_settings;
     std::shared_ptr<MainThreadRelay> m_relay;
 
     Phase m_phase = Phase::setup;
@@ -331,10 +302,6 @@ private:
     QString m_error;
     QString m_customFolders;
     bool m_showPastSorts = false;
-    std::filesystem::path m_sourceFolder;
-    std::optional<std::filesystem::path> m_outputFolder;
-    bool m_sortAllFiles = true;
-    bool m_keepNames = false;
     QString m_undoNote;
     std::vector<std::filesystem::path> m_sources;
     int m_fileCount = 0;
@@ -351,6 +318,8 @@ private:
     std::shared_ptr<SortEngine> m_engine;
     std::shared_ptr<SortTask> m_sortTask;
     std::uint64_t m_generation = 0;
+    // Last, so that the threads end before anything they post to goes.
+    WorkerThreads m_workers;
 };
 
 } // namespace quorrel

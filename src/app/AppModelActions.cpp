@@ -131,8 +131,8 @@ std::vector<SortRun> AppModel::pastRunRecords() const {
     if (m_services.volumeRoots)
         for (const auto& volume : m_services.volumeRoots())
             roots.push_back(volume / "Quorrel");
-    if (m_outputFolder)
-        roots.push_back(*m_outputFolder);
+    if (m_settings.outputPath())
+        roots.push_back(*m_settings.outputPath());
     // One root reached twice (the chosen output folder is the default one, a link to it) is
     // read once; the history also knows each record by its file.
     std::vector<std::filesystem::path> distinct;
@@ -223,19 +223,20 @@ QVariantMap AppModel::categoryCounts() const {
 void AppModel::chooseOutputFolder() {
     if (!m_services.chooseFolder)
         return;
-    const auto chosen = m_services.chooseFolder(
-        {outputLocation(), "Save here", "Choose where Quorrel puts the sorted folders", true});
+    const auto chosen =
+        m_services.chooseFolder({m_settings.outputLocation(), "Save here",
+                                 "Choose where Quorrel puts the sorted folders", true});
     if (chosen && !chosen->isEmpty())
-        setOutputFolder(*chosen);
+        m_settings.setOutputFolder(*chosen);
 }
 
 void AppModel::chooseSourceFolder() {
     if (!m_services.chooseFolder)
         return;
     const auto chosen = m_services.chooseFolder(
-        {sourceFolder(), "Choose", "Choose the folder Quorrel should sort", false});
+        {m_settings.sourceFolder(), "Choose", "Choose the folder Quorrel should sort", false});
     if (chosen && !chosen->isEmpty())
-        setSourceFolder(*chosen);
+        m_settings.setSourceFolder(*chosen);
 }
 
 void AppModel::copyDiagnostics() {

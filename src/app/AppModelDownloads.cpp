@@ -3,15 +3,11 @@
 #include "app/AppModel.h"
 #include "app/FailureText.h"
 
-#include "analysis/ModelMirror.h"
 #include "analysis/ModelStore.h"
 #include "app/MainThreadRelay.h"
 #include "catalogue/Diag.h"
 
-#include <QSettings>
-
 #include <cmath>
-#include <thread>
 
 namespace quorrel {
 namespace {
@@ -32,21 +28,6 @@ QString sentence(std::exception_ptr failure) {
 
 } // namespace
 
-QString AppModel::modelMirror() const {
-    const std::string fromEnvironment = ModelMirror::fromEnvironment();
-    if (!fromEnvironment.empty())
-        return QString::fromStdString(fromEnvironment);
-    return QSettings("Quorrel", "Quorrel").value(modelMirrorKey).toString();
-}
-
-void AppModel::setModelMirror(const QString& mirror) {
-    QSettings settings("Quorrel", "Quorrel");
-    if (mirror.trimmed().isEmpty())
-        settings.remove(modelMirrorKey);
-    else
-        settings.setValue(modelMirrorKey, mirror.trimmed());
-}
-
 std::vector<ModelComponent> AppModel::modeList() const {
     std::vector<ModelComponent> list;
     for (const auto& component : store().manifest().components)
@@ -56,8 +37,8 @@ std::vector<ModelComponent> AppModel::modeList() const {
     return list;
 }
 
-void AppModel::pruneInBackground() const {
-    std::thread([store = m_services.store] { (void)store->pruneUnused(); }).detach();
+void AppModel::pruneInBackground() {
+    m_workers.start([store = m_services.store](std::stop_token) { (void)store->pruneUnused(); });
 }
 
 void AppModel::downloadModels() {
@@ -84,18 +65,21 @@ void AppModel::startBackgroundDownloads() {
 void AppModel::install(bool background) {
     const double started = m_services.now();
     const auto components = background ? modeList() : store().manifest().startComponents();
-    const std::string mirror = modelMirror().toStdString();
+    const std::string mirror = m_settings.modelMirror().toStdString();
     auto store = mirror.empty()
                      ? m_services.store
                      : std::make_shared<const ModelStore>(m_services.store->withMirror(mirror));
     auto relay = m_relay;
-    std::thread([relay, store, components, background, started, this] {
+    m_workers.start([relay, store, components, background, started, this](std::stop_token stop) {
         std::exception_ptr failure;
         try {
             // Each report is applied on the main thread, in the order it was made.
-            store->install(components, [relay, this](std::int64_t done, std::int64_t total) {
-                relay->post([this, done, total] { setProgress(done, total); });
-            });
+            store->install(
+                components,
+                [relay, this](std::int64_t done, std::int64_t total) {
+                    relay->post([this, done, total] { setProgress(done, total); });
+                },
+                stop);
         } catch (...) {
             failure = std::current_exception();
         }
@@ -124,7 +108,7 @@ void AppModel::install(bool background) {
             }
             emit downloadEnded();
         });
-    }).detach();
+    });
 }
 
 } // namespace quorrel

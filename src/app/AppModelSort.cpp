@@ -13,13 +13,11 @@
 #include "organizer/Naming.h"
 
 #include <QImage>
-#include <QSettings>
 
 #include <chrono>
 #include <cmath>
 #include <limits>
 #include <stop_token>
-#include <thread>
 
 namespace quorrel {
 
@@ -93,7 +91,7 @@ void AppModel::start(const std::vector<std::filesystem::path>& sources) {
     setError({});
     setUndoNote({});
 
-    const bool allFiles = m_sortAllFiles;
+    const bool allFiles = m_settings.sortAllFiles();
     const auto count = static_cast<int>(
         MediaScanner::list(sources, std::numeric_limits<std::int64_t>::max(), allFiles)
             .urls.size());
@@ -117,12 +115,12 @@ void AppModel::start(const std::vector<std::filesystem::path>& sources) {
     if (m_engine && toString(m_engine->mode()) == modeWord)
         task->reused = m_engine;
 
-    const QVariant animation = QSettings("Quorrel", "Quorrel").value(animationStyleKey);
+    const auto animation = m_settings.storedAnimationStyle();
     Diag::log("sort: " + std::to_string(count) + " files · all files " +
-              (allFiles ? "true" : "false") + " · rename " + (m_keepNames ? "false" : "true") +
-              " · " + modeWord + " · " + std::to_string(task->folderNames.size()) +
-              " own folders · animation " +
-              (animation.isValid() ? animation.toString().toStdString() : "default"));
+              (allFiles ? "true" : "false") + " · rename " +
+              (m_settings.keepNames() ? "false" : "true") + " · " + modeWord + " · " +
+              std::to_string(task->folderNames.size()) + " own folders · animation " +
+              (animation ? animation->toStdString() : "default"));
 
     // A sort superseded by this one changes nothing any more; it is not stopped.
     m_sortTask = task;
@@ -133,33 +131,38 @@ void AppModel::runSort(const std::shared_ptr<SortTask>& task) {
     auto relay = m_relay;
     if (!task->reused) {
         task->load = std::make_shared<EngineLoad>();
-        std::thread([relay, load = task->load, loader = m_services.loadEngine,
-                     store = m_services.store, this] {
-            std::shared_ptr<SortEngine> engine;
-            std::exception_ptr failure;
-            try {
-                engine = loader(*store);
-            } catch (...) {
-                failure = std::current_exception();
-            }
-            relay->post([load, engine, failure] {
-                load->done = true;
-                load->engine = engine;
-                load->failure = failure;
-                auto listeners = std::move(load->onDone);
-                for (auto& listener : listeners)
-                    listener();
-            });
-        }).detach();
+        // Loading cannot be interrupted and may take long: a quit leaves it behind.
+        m_workers.start(
+            [relay, load = task->load, loader = m_services.loadEngine,
+             store = m_services.store](std::stop_token) {
+                std::shared_ptr<SortEngine> engine;
+                std::exception_ptr failure;
+                try {
+                    engine = loader(*store);
+                } catch (...) {
+                    failure = std::current_exception();
+                }
+                relay->post([load, engine, failure] {
+                    load->done = true;
+                    load->engine = engine;
+                    load->failure = failure;
+                    auto listeners = std::move(load->onDone);
+                    for (auto& listener : listeners)
+                        listener();
+                });
+            },
+            WorkerThreads::AtShutdown::abandon);
     }
 
     const double scanStart = m_services.now();
-    std::thread([relay, task, scanStart, this] {
-        ScanResult scan = MediaScanner::scan(task->sources, sortLimit, task->allFiles);
-        relay->post([this, task, scanStart, scan = std::move(scan)]() mutable {
-            scanned(task, std::move(scan), scanStart);
-        });
-    }).detach();
+    m_workers.start(
+        [relay, task, scanStart, this](std::stop_token) {
+            ScanResult scan = MediaScanner::scan(task->sources, sortLimit, task->allFiles);
+            relay->post([this, task, scanStart, scan = std::move(scan)]() mutable {
+                scanned(task, std::move(scan), scanStart);
+            });
+        },
+        WorkerThreads::AtShutdown::abandon);
 }
 
 bool AppModel::isCurrent(const SortTask& task) const {
@@ -268,11 +271,11 @@ void AppModel::runEngine(const std::shared_ptr<SortTask>& task,
     std::shared_ptr<SortEngine> engine = loaded         ? std::move(loaded)
                                          : task->reused ? task->reused
                                                         : m_services.basicEngine();
-    SortOptions options(task->folderNames, sortLimit, !m_keepNames, task->allFiles);
+    SortOptions options(task->folderNames, sortLimit, !m_settings.keepNames(), task->allFiles);
     std::optional<std::filesystem::path> output;
-    if (m_outputFolder)
+    if (m_settings.outputPath())
         output = Organizer::outputRoot(task->sources, std::chrono::system_clock::now(),
-                                       m_services.home, m_outputFolder);
+                                       m_services.home, m_settings.outputPath());
 
     auto relay = m_relay;
     const std::uint64_t generation = task->generation;
@@ -283,8 +286,10 @@ void AppModel::runEngine(const std::shared_ptr<SortTask>& task,
                 handle(event);
         });
     };
-    std::thread([relay, task, engine, options = std::move(options), output, sink = std::move(sink),
-                 this] {
+    m_workers.start([relay, task, engine, options = std::move(options), output,
+                     sink = std::move(sink), this](std::stop_token quit) {
+        // A quit stops the sort as Stop does.
+        const std::stop_callback onQuit(quit, [task] { task->stop.request_stop(); });
         std::optional<SortRun> record;
         std::exception_ptr failure;
         try {
@@ -296,7 +301,7 @@ void AppModel::runEngine(const std::shared_ptr<SortTask>& task,
         relay->post([this, task, record = std::move(record), failure]() mutable {
             sortEnded(task, std::move(record), failure);
         });
-    }).detach();
+    });
 }
 
 void AppModel::sortEnded(const std::shared_ptr<SortTask>& task, std::optional<SortRun> record,
@@ -309,7 +314,7 @@ void AppModel::sortEnded(const std::shared_ptr<SortTask>& task, std::optional<So
         } catch (const Cancelled&) {
             Diag::log("sort: stopped");
             if (!m_pass1Done)
-                newShoot();
+                backToDrop();
         } catch (const std::exception& error) {
             Diag::log("sort: failed · " + Diag::describe(error));
             setError(QString::fromStdString(error.what()));
@@ -359,6 +364,16 @@ void AppModel::clearResults() {
 }
 
 void AppModel::newShoot() {
+    if (m_phase == Phase::sorting && m_sortTask) {
+        // Stopped as Stop does; whatever it still sends changes nothing any more.
+        stopSort();
+        Diag::log("sort: stopped");
+    }
+    ++m_generation;
+    backToDrop();
+}
+
+void AppModel::backToDrop() {
     clearResults();
     setSources({});
     setFileCount(0);

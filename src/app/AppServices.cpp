@@ -2,6 +2,7 @@
 
 #include "analysis/ModelStore.h"
 #include "app/FileManager.h"
+#include "app/Settings.h"
 #include "app/UsageReporter.h"
 #include "engine/SortEngine.h"
 #include "platform/files/Resources.h"
@@ -9,10 +10,8 @@
 
 #include <QFileDialog>
 #include <QMessageBox>
-#include <QSettings>
 #include <QStorageInfo>
 #include <QTimer>
-#include <QUuid>
 
 #include <chrono>
 #include <cstdio>
@@ -22,8 +21,6 @@
 namespace quorrel {
 
 namespace {
-
-constexpr const char* usageIdKey = "usageID";
 
 // The mounted volumes a user sees: real devices, not the system's own mounts.
 std::vector<std::filesystem::path> mountedVolumes() {
@@ -72,13 +69,7 @@ AppServices AppServices::standard() {
     usage.appVersion = QUORREL_APP_VERSION;
     usage.fallbackId = [] {
         // Kept so that the same account always gives the same identifier; never the host name.
-        QSettings settings("Quorrel", "Quorrel");
-        QString id = settings.value(usageIdKey).toString();
-        if (id.isEmpty()) {
-            id = QUuid::createUuid().toString(QUuid::WithoutBraces);
-            settings.setValue(usageIdKey, id);
-        }
-        return id.toStdString();
+        return Settings::usageId().toStdString();
     };
     services.reporter = std::make_shared<UsageReporter>(std::move(usage));
     services.reveal = [](const std::filesystem::path& item) {

@@ -22,7 +22,7 @@ Item {
         else if (AppModel.phaseName === "done")
             AppModel.newShoot()
         else
-            AppModel.start([AppModel.sourceFolder])
+            AppModel.start([AppModel.settings.sourceFolder])
     }
 
     implicitHeight: 34 + 42

@@ -30,22 +30,22 @@ ApplicationWindow {
             MenuItem {
                 text: "Sounds"
                 checkable: true
-                checked: Preferences.sounds
-                onToggled: Preferences.sounds = checked
+                checked: AppModel.settings.sounds
+                onToggled: AppModel.settings.sounds = checked
             }
             Menu {
                 title: "Animation"
                 MenuItem {
                     text: "Central bubble"
                     checkable: true
-                    checked: Preferences.animationStyle === "bubble"
-                    onTriggered: Preferences.animationStyle = "bubble"
+                    checked: AppModel.settings.animationStyle === "bubble"
+                    onTriggered: AppModel.settings.animationStyle = "bubble"
                 }
                 MenuItem {
                     text: "Close-up"
                     checkable: true
-                    checked: Preferences.animationStyle === "closeUp"
-                    onTriggered: Preferences.animationStyle = "closeUp"
+                    checked: AppModel.settings.animationStyle === "closeUp"
+                    onTriggered: AppModel.settings.animationStyle = "closeUp"
                 }
             }
             MenuItem { action: settingsAction }

@@ -1,7 +1,6 @@
 #include "app/SceneController.h"
 
 #include "app/AppModel.h"
-#include "app/Preferences.h"
 #include "scene/EndLineTyping.h"
 #include "scene/FrameProbe.h"
 #include "scene/SceneCardFrame.h"
@@ -80,23 +79,27 @@ SceneController::SceneController(QQuickItem* parent) : QQuickItem(parent) {
     makeScene(SceneEngineObject::Seams{});
     if (m_model)
         connectModel();
-    Preferences* preferences = Preferences::instance();
-    auto readStyle = [this, preferences] {
-        if (m_logic)
-            m_logic->style = sceneStyleOrDefault(preferences->animationStyle().toStdString());
-    };
-    readStyle();
-    connect(preferences, &Preferences::animationStyleChanged, this, readStyle);
-    auto readSounds = [this, preferences] {
-        m_engine->setSoundsEnabled(preferences->sounds());
-    };
-    readSounds();
-    connect(preferences, &Preferences::soundsChanged, this, readSounds);
+    if (m_model) {
+        Settings* settings = m_model->settings();
+        auto readStyle = [this, settings] {
+            if (m_logic)
+                m_logic->style = sceneStyleOrDefault(settings->animationStyle().toStdString());
+        };
+        readStyle();
+        connect(settings, &Settings::animationStyleChanged, this, readStyle);
+        connect(settings, &Settings::soundsChanged, this,
+                [this] { m_engine->setSoundsEnabled(soundsOn()); });
+    }
+    m_engine->setSoundsEnabled(soundsOn());
     m_layout = SceneLayout::make({width() > 0 ? width() : 1280, height() > 0 ? height() : 800}, 0,
                                  {}, {}, false, m_engine->plan());
 }
 
 SceneController::~SceneController() = default;
+
+bool SceneController::soundsOn() const {
+    return m_model && m_model->settings()->sounds();
+}
 
 void SceneController::makeScene(SceneEngineObject::Seams seams) {
     SceneEngineObject* previous = m_scene;
@@ -118,7 +121,7 @@ void SceneController::makeScene(SceneEngineObject::Seams seams) {
         m_state = std::move(state);
     }
     if (previous) {
-        m_engine->setSoundsEnabled(Preferences::instance()->sounds());
+        m_engine->setSoundsEnabled(soundsOn());
         delete previous;
     }
 }
@@ -130,7 +133,7 @@ void SceneController::useSeams(SceneEngineObject::Seams seams) {
 
 void SceneController::connectModel() {
     connect(m_model->items(), &MediaItemListModel::countChanged, this, [this] {
-        m_engine->setSoundsEnabled(Preferences::instance()->sounds());
+        m_engine->setSoundsEnabled(soundsOn());
         m_logic->itemsChanged(m_model->items()->count());
         wake();
     });

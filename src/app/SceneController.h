@@ -144,6 +144,8 @@ private:
     class State;
 
     StatusSentence statusSentence() const;
+    // The Sounds setting; off without an application state.
+    bool soundsOn() const;
 
     void makeScene(SceneEngineObject::Seams seams);
     void connectModel();

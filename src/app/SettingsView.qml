@@ -1,7 +1,7 @@
 // The settings window's content: the animation style, the two sort options, the sounds switch, the folder
 // to sort and the place for sorted folders, in the desktop's own form style. It keeps nothing
-// itself: every control writes AppModel or the stored settings at once, so the menus and the
-// start card always agree with it.
+// itself: every control writes AppModel.settings at once, so the menus and the start card always
+// agree with it.
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -28,14 +28,14 @@ Pane {
                 RadioButton {
                     objectName: "styleBubble"
                     text: "Central bubble"
-                    checked: Preferences.animationStyle === "bubble"
-                    onToggled: if (checked) Preferences.animationStyle = "bubble"
+                    checked: AppModel.settings.animationStyle === "bubble"
+                    onToggled: if (checked) AppModel.settings.animationStyle = "bubble"
                 }
                 RadioButton {
                     objectName: "styleCloseUp"
                     text: "Close-up"
-                    checked: Preferences.animationStyle === "closeUp"
-                    onToggled: if (checked) Preferences.animationStyle = "closeUp"
+                    checked: AppModel.settings.animationStyle === "closeUp"
+                    onToggled: if (checked) AppModel.settings.animationStyle = "closeUp"
                 }
             }
         }
@@ -43,29 +43,29 @@ Pane {
             objectName: "sortAllFiles"
             Layout.leftMargin: 156
             text: "Sort all files (documents, archives, apps\u2026)"
-            checked: AppModel.sortAllFiles
-            onToggled: AppModel.sortAllFiles = checked
+            checked: AppModel.settings.sortAllFiles
+            onToggled: AppModel.settings.sortAllFiles = checked
         }
         CheckBox {
             objectName: "keepNames"
             Layout.leftMargin: 156
             text: "Don't rename (files keep their own names)"
-            checked: AppModel.keepNames
-            onToggled: AppModel.keepNames = checked
+            checked: AppModel.settings.keepNames
+            onToggled: AppModel.settings.keepNames = checked
         }
         CheckBox {
             objectName: "sounds"
             Layout.leftMargin: 156
             text: "Sounds"
-            checked: Preferences.sounds
-            onToggled: Preferences.sounds = checked
+            checked: AppModel.settings.sounds
+            onToggled: AppModel.settings.sounds = checked
         }
         RowLayout {
             Label { text: "Folder to sort"; Layout.preferredWidth: 150 }
             Label {
                 objectName: "sourcePath"
                 Layout.fillWidth: true
-                text: Screens.displayPath(AppModel.sourceFolder)
+                text: Screens.displayPath(AppModel.settings.sourceFolder)
                 elide: Text.ElideMiddle
             }
             Button { text: "Change\u2026"; onClicked: AppModel.chooseSourceFolder() }
@@ -75,15 +75,15 @@ Pane {
             Label {
                 objectName: "outputPath"
                 Layout.fillWidth: true
-                text: Screens.displayPath(AppModel.outputLocation)
+                text: Screens.displayPath(AppModel.settings.outputLocation)
                 elide: Text.ElideMiddle
             }
             Button { text: "Change\u2026"; onClicked: AppModel.chooseOutputFolder() }
             Button {
                 objectName: "outputDefault"
-                visible: AppModel.outputFolder.toString() !== ""
+                visible: AppModel.settings.outputFolder.toString() !== ""
                 text: "Default"
-                onClicked: AppModel.outputFolder = ""
+                onClicked: AppModel.settings.outputFolder = ""
             }
         }
     }

@@ -1,6 +1,6 @@
 // The panel beside the empty drop area: what to sort, where sorted folders go, the note when
 // files will be copied to another disk, the two sort options, the animation style and the sort
-// button. Every value comes from AppModel or the stored settings; every control writes one of
+// button. Every value comes from AppModel or its settings; every control writes one of
 // them or calls one AppModel operation.
 import QtQuick
 import Quorrel.Kit
@@ -10,7 +10,7 @@ import Quorrel.Scene
 Item {
     id: card
 
-    readonly property bool copies: Screens.copiesFiles(AppModel.sourceFolder, AppModel.outputFolder)
+    readonly property bool copies: Screens.copiesFiles(AppModel.settings.sourceFolder, AppModel.settings.outputFolder)
 
     width: 420
     implicitHeight: stack.implicitHeight + 44
@@ -73,8 +73,8 @@ Item {
                     anchors.verticalCenter: parent.verticalCenter
                     width: 40
                     height: 40
-                    path: AppModel.sourceFolder.toString() === "" ? ""
-                                                                 : Screens.localPath(AppModel.sourceFolder)
+                    path: AppModel.settings.sourceFolder.toString() === "" ? ""
+                                                                 : Screens.localPath(AppModel.settings.sourceFolder)
                     // Without an icon theme, the kit's folder stands in.
                     FolderIcon {
                         anchors.fill: parent
@@ -94,7 +94,7 @@ Item {
                     Text {
                         objectName: "sourceName"
                         width: parent.width
-                        text: Screens.folderName(AppModel.sourceFolder)
+                        text: Screens.folderName(AppModel.settings.sourceFolder)
                         font: Fonts.font("Inter Tight", 16, 600, false)
                         color: KitPalette.ink
                         elide: Text.ElideRight
@@ -102,7 +102,7 @@ Item {
                     Text {
                         objectName: "sourcePath"
                         width: parent.width
-                        text: Screens.displayPath(AppModel.sourceFolder)
+                        text: Screens.displayPath(AppModel.settings.sourceFolder)
                         font: Fonts.font("JetBrains Mono", 11.5, 500, false)
                         color: KitPalette.inkFaint
                         elide: Text.ElideMiddle
@@ -136,7 +136,7 @@ Item {
                 anchors.right: defaultButton.visible ? defaultButton.left : outputChange.left
                 anchors.rightMargin: 8 + 6
                 anchors.verticalCenter: parent.verticalCenter
-                text: Screens.displayPath(AppModel.outputLocation)
+                text: Screens.displayPath(AppModel.settings.outputLocation)
                 font: Fonts.font("JetBrains Mono", 11.5, 500, false)
                 color: KitPalette.ink
                 elide: Text.ElideMiddle
@@ -144,7 +144,7 @@ Item {
             Text {
                 id: defaultButton
                 objectName: "outputDefault"
-                visible: AppModel.outputFolder.toString() !== ""
+                visible: AppModel.settings.outputFolder.toString() !== ""
                 anchors.right: outputChange.left
                 anchors.rightMargin: 8
                 anchors.verticalCenter: parent.verticalCenter
@@ -152,7 +152,7 @@ Item {
                 font: Fonts.font("Inter Tight", 12, 600, false)
                 color: KitPalette.accent
                 TapHandler {
-                    onTapped: AppModel.outputFolder = ""
+                    onTapped: AppModel.settings.outputFolder = ""
                 }
             }
             OutlinePill {
@@ -180,16 +180,16 @@ Item {
             width: parent.width
             title: "Sort all files"
             detail: "documents, spreadsheets, slides, archives, apps, code, fonts, design files"
-            checked: AppModel.sortAllFiles
-            onToggled: AppModel.sortAllFiles = checked
+            checked: AppModel.settings.sortAllFiles
+            onToggled: AppModel.settings.sortAllFiles = checked
         }
         Item { width: 1; height: 10 }
         OptionSwitch {
             width: parent.width
             title: "Don't rename"
             detail: "files only go into folders and keep their own names"
-            checked: AppModel.keepNames
-            onToggled: AppModel.keepNames = checked
+            checked: AppModel.settings.keepNames
+            onToggled: AppModel.settings.keepNames = checked
         }
         Item { width: 1; height: 12 }
         Item {
@@ -212,8 +212,8 @@ Item {
             objectName: "sortButton"
             width: parent.width
             height: 46
-            text: Screens.sortLabel(AppModel.sourceFolder)
-            onClicked: AppModel.start([AppModel.sourceFolder])
+            text: Screens.sortLabel(AppModel.settings.sourceFolder)
+            onClicked: AppModel.start([AppModel.settings.sourceFolder])
         }
         Item { width: 1; height: 8 }
         Text {

@@ -22,7 +22,7 @@ Rectangle {
                     {"style": "closeUp", "title": "Close-up"}]
             delegate: Rectangle {
                 required property var modelData
-                readonly property bool chosen: Preferences.animationStyle === modelData.style
+                readonly property bool chosen: AppModel.settings.animationStyle === modelData.style
                 objectName: "style-" + modelData.style
                 width: (picker.width - 4) / 2
                 height: picker.height - 4
@@ -36,7 +36,7 @@ Rectangle {
                     color: chosen ? KitPalette.ink : KitPalette.inkSoft
                 }
                 TapHandler {
-                    onTapped: Preferences.animationStyle = modelData.style
+                    onTapped: AppModel.settings.animationStyle = modelData.style
                 }
             }
         }

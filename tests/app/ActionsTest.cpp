@@ -164,7 +164,7 @@ private slots:
         };
         AppModel model(std::move(services));
         // The chosen output folder is the default one: listed as a root twice.
-        model.setOutputFolder(urlOf(defaultRoot));
+        model.settings()->setOutputFolder(urlOf(defaultRoot));
         std::vector<std::filesystem::path> outputs;
         for (const auto& run : model.pastRunRecords())
             outputs.push_back(run.output);
@@ -193,12 +193,12 @@ private slots:
         AppModel model(std::move(services));
 
         model.chooseOutputFolder(); // cancelled
-        QVERIFY(!model.outputPath());
+        QVERIFY(!model.settings()->outputPath());
         answer = urlOf(chosen);
         model.chooseOutputFolder();
-        QCOMPARE(model.outputPath(), std::optional(chosen));
+        QCOMPARE(model.settings()->outputPath(), std::optional(chosen));
         model.chooseSourceFolder();
-        QCOMPARE(model.sourcePath(), chosen);
+        QCOMPARE(model.settings()->sourcePath(), chosen);
         QCOMPARE(requests.size(), std::size_t(3));
         QCOMPARE(requests[0].startIn, urlOf(fixture.home / "Quorrel"));
         QCOMPARE(requests[0].prompt, QString("Save here"));

@@ -48,7 +48,7 @@ private slots:
         const auto mirror = fixture.folder("mirror", {});
         fillMirror(mirror, fixture.manifest.components);
         AppModel model(fixture.services());
-        model.setModelMirror(QString::fromStdString(mirror.string()));
+        model.settings()->setModelMirror(QString::fromStdString(mirror.string()));
         QCOMPARE(model.phase(), AppModel::Phase::setup);
         std::vector<std::pair<qint64, qint64>> progress;
         connect(&model, &AppModel::downloadDoneChanged, this,
@@ -99,7 +99,7 @@ private slots:
                                                      fixture.store->downloads());
         const auto mirror = fixture.folder("empty mirror", {});
         AppModel model(fixture.services());
-        model.setModelMirror(QString::fromStdString(mirror.string()));
+        model.settings()->setModelMirror(QString::fromStdString(mirror.string()));
         QSignalSpy ends(&model, &AppModel::downloadEnded);
         LogTail log;
         model.downloadModels();
@@ -148,13 +148,13 @@ private slots:
     void theEnvironmentsMirrorWins() {
         AppFixture fixture;
         AppModel model(fixture.services());
-        model.setModelMirror("/from/setting");
-        QCOMPARE(model.modelMirror(), QString("/from/setting"));
+        model.settings()->setModelMirror("/from/setting");
+        QCOMPARE(model.settings()->modelMirror(), QString("/from/setting"));
         qputenv("QUORREL_MODEL_MIRROR", "/from/environment");
-        QCOMPARE(model.modelMirror(), QString("/from/environment"));
+        QCOMPARE(model.settings()->modelMirror(), QString("/from/environment"));
         qunsetenv("QUORREL_MODEL_MIRROR");
-        model.setModelMirror("");
-        QVERIFY(model.modelMirror().isEmpty());
+        model.settings()->setModelMirror("");
+        QVERIFY(model.settings()->modelMirror().isEmpty());
     }
 };
 

@@ -70,7 +70,7 @@ private slots:
             names.push_back(file.toStdString());
         const auto folder = fixture.folder("docs", names);
         AppModel model(fixture.services());
-        model.setSortAllFiles(allFiles);
+        model.settings()->setSortAllFiles(allFiles);
         model.start(urls({folder}));
         QCOMPARE(model.error(), error);
         QCOMPARE(model.phase(), AppModel::Phase::drop);
@@ -167,7 +167,16 @@ private slots:
         QVERIFY(!model.engine());
     }
 
+    // Stop, and New Shoot while the sort runs, end it the same way: back to drop, no output
+    // folder, and nothing the stopped sort still sends reaches the state.
+    void stoppingBeforeOrganizedReturnsToDrop_data() {
+        QTest::addColumn<bool>("byNewShoot");
+        QTest::newRow("stop") << false;
+        QTest::newRow("new shoot") << true;
+    }
+
     void stoppingBeforeOrganizedReturnsToDrop() {
+        QFETCH(bool, byNewShoot);
         AppFixture fixture;
         const auto folder = fixture.folder("mix", {"a.jpg", "b.jpg", "c.jpg"});
         auto gate = std::make_shared<Gate>();
@@ -177,17 +186,25 @@ private slots:
         };
         AppModel model(std::move(services));
         QSignalSpy ends(&model, &AppModel::sortTaskEnded);
+        QSignalSpy phases(&model, &AppModel::phaseChanged);
         LogTail log;
         model.start(urls({folder}));
         QTRY_VERIFY_WITH_TIMEOUT(gate->waiting() > 0, 30000);
-        model.stopSort();
+        if (byNewShoot)
+            model.newShoot();
+        else
+            model.stopSort();
         gate->open();
         QTRY_COMPARE_WITH_TIMEOUT(ends.count(), 1, 30000);
+        QCoreApplication::processEvents();
         QVERIFY(log.has("sort: stopped"));
         QCOMPARE(model.phase(), AppModel::Phase::drop);
+        QCOMPARE(phases.count(), 2); // sorting, then drop
         QCOMPARE(model.items()->count(), 0);
+        QCOMPARE(model.analyzed()->count(), 0);
         QCOMPARE(model.fileCount(), 0);
         QVERIFY(!model.run());
+        QVERIFY(!std::filesystem::exists(fixture.home / "Quorrel"));
     }
 
     void stoppingAfterOrganizedKeepsTheResults() {
@@ -239,7 +256,8 @@ private slots:
         const auto folder = fixture.folder("mix", {"a.jpg"});
         const auto out = fixture.folder("out", {});
         AppModel model(fixture.services());
-        model.setOutputFolder(QUrl::fromLocalFile(QString::fromStdString(out.string())));
+        model.settings()->setOutputFolder(
+            QUrl::fromLocalFile(QString::fromStdString(out.string())));
         QSignalSpy ends(&model, &AppModel::sortTaskEnded);
         model.start(urls({folder}));
         QTRY_COMPARE_WITH_TIMEOUT(ends.count(), 1, 30000);

@@ -64,15 +64,16 @@ private slots:
             }
         }
         AppModel model(fixture.services());
-        QCOMPARE(model.sortAllFiles(), sortAllFiles);
-        QCOMPARE(model.keepNames(), keepNames);
+        QCOMPARE(model.settings()->sortAllFiles(), sortAllFiles);
+        QCOMPARE(model.settings()->keepNames(), keepNames);
         const auto downloads = std::filesystem::path(
             QStandardPaths::writableLocation(QStandardPaths::DownloadLocation).toStdString());
-        QCOMPARE(model.sourcePath() == downloads, downloadsSource);
+        QCOMPARE(model.settings()->sourcePath() == downloads, downloadsSource);
         if (!downloadsSource)
-            QCOMPARE(model.sourcePath(), src);
-        QCOMPARE(model.outputPath().has_value(), hasOutput);
-        QCOMPARE(model.outputLocationPath(), hasOutput ? out : fixture.home / "Quorrel");
+            QCOMPARE(model.settings()->sourcePath(), src);
+        QCOMPARE(model.settings()->outputPath().has_value(), hasOutput);
+        QCOMPARE(model.settings()->outputLocationPath(),
+                 hasOutput ? out : fixture.home / "Quorrel");
         QCOMPARE(model.phase(), AppModel::Phase::drop);
         QVERIFY(model.error().isEmpty());
     }
@@ -83,22 +84,24 @@ private slots:
         const auto src = fixture.folder("src", {});
         {
             AppModel model(fixture.services());
-            model.setOutputFolder(QUrl::fromLocalFile(QString::fromStdString(out.string())));
-            model.setSourceFolder(QUrl::fromLocalFile(QString::fromStdString(src.string())));
-            model.setSortAllFiles(false);
-            model.setKeepNames(true);
+            model.settings()->setOutputFolder(
+                QUrl::fromLocalFile(QString::fromStdString(out.string())));
+            model.settings()->setSourceFolder(
+                QUrl::fromLocalFile(QString::fromStdString(src.string())));
+            model.settings()->setSortAllFiles(false);
+            model.settings()->setKeepNames(true);
         }
         {
             AppModel model(fixture.services());
-            QCOMPARE(model.outputPath(), std::optional(out));
-            QCOMPARE(model.sourcePath(), src);
-            QVERIFY(!model.sortAllFiles());
-            QVERIFY(model.keepNames());
-            model.setOutputFolder(QUrl());
+            QCOMPARE(model.settings()->outputPath(), std::optional(out));
+            QCOMPARE(model.settings()->sourcePath(), src);
+            QVERIFY(!model.settings()->sortAllFiles());
+            QVERIFY(model.settings()->keepNames());
+            model.settings()->setOutputFolder(QUrl());
             QVERIFY(!QSettings("Quorrel", "Quorrel").contains("outputBookmark"));
         }
         AppModel model(fixture.services());
-        QVERIFY(!model.outputPath());
+        QVERIFY(!model.settings()->outputPath());
     }
 
     void firstLaunchIsRecordedOnce() {
@@ -152,13 +155,13 @@ private slots:
         QQmlComponent qml(&engine);
         qml.setData("import QtQml\nimport Quorrel.App\nQtObject { property string phase: "
                     "AppModel.phaseName; property int files: AppModel.analyzed.count;"
-                    "property bool all: AppModel.sortAllFiles }",
+                    "property bool all: AppModel.settings.sortAllFiles }",
                     QUrl());
         std::unique_ptr<QObject> object(qml.create());
         QVERIFY2(object, qPrintable(qml.errorString()));
         QCOMPARE(object->property("phase").toString(), QString("drop"));
         QCOMPARE(object->property("files").toInt(), 0);
-        model.setSortAllFiles(false);
+        model.settings()->setSortAllFiles(false);
         QCOMPARE(object->property("all").toBool(), false);
         AppModel::setInstance(nullptr);
     }

@@ -185,7 +185,8 @@ TEST(Render, SettingsViewShowsTheDefaultPlaceWithoutDefaultButton) {
     stage.grab("settings");
     EXPECT_EQ(stage.find("outputPath")->property("text").toString(), "~/Quorrel");
     EXPECT_FALSE(stage.find("outputDefault")->isVisible());
-    stage.model().setOutputFolder(QUrl::fromLocalFile(QString::fromStdString(stage.home())));
+    stage.model().settings()->setOutputFolder(
+        QUrl::fromLocalFile(QString::fromStdString(stage.home())));
     EXPECT_TRUE(stage.find("outputDefault")->isVisible());
     EXPECT_EQ(stage.find("outputPath")->property("text").toString(), "~");
 }

@@ -1,8 +1,13 @@
+#include "app/SceneController.h"
 #include "kit/Palette.h"
 #include "screens/Stage.h"
 
 #include <QQuickItem>
+#include <QSignalSpy>
+#include <QTest>
 #include <gtest/gtest.h>
+
+#include <fstream>
 
 // The scene's views rendered without a display and probed at points taken from their own
 // items; the pictures are left in the build folder (screens-*.png) for a look.
@@ -131,6 +136,27 @@ TEST(SceneRender, ResultPanelIsInsetOverAFaintVeil) {
     EXPECT_LT(veil.lightness(), 250);
     EXPECT_GT(veil.lightness(), 200);
     EXPECT_TRUE(near(Stage::at(image, panel, {panel->width() / 2, 30}), Qt::white, 8));
+}
+
+// The style chosen in the settings window is the one the scene's next sort plays, without a
+// restart: the window and the scene share one settings object.
+TEST(SceneRender, SettingsChosenInTheWindowReachTheScene) {
+    Stage stage(true);
+    const auto folder = std::filesystem::path(stage.home()) / "Shoot";
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder / "notes.txt") << "a line\n";
+    ASSERT_TRUE(stage.show("Row { SceneView { width: 1280; height: 800 }\n SettingsView {} }",
+                           {1800, 800}));
+    auto* scene = stage.find<SceneController>("sceneController");
+    auto* closeUp = stage.find<QObject>("styleCloseUp");
+    ASSERT_TRUE(scene && closeUp);
+    QMetaObject::invokeMethod(closeUp, "toggle");
+    QMetaObject::invokeMethod(closeUp, "toggled");
+    QSignalSpy ended(&stage.model(), &AppModel::sortTaskEnded);
+    stage.model().start(QList<QUrl>{QUrl::fromLocalFile(QString::fromStdString(folder.string()))});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ended.count() > 0; }, 30000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return scene->stage() != "idle"; }, 30000));
+    EXPECT_EQ(scene->planStyle().toStdString(), "closeUp");
 }
 
 } // namespace
