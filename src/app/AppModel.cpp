@@ -29,8 +29,17 @@ QUrl toUrl(const std::filesystem::path& path) {
 
 AppModel::AppModel(AppServices services, QObject* parent)
     : QObject(parent), m_services(std::move(services)), m_settings(m_services.home),
+      m_installer(m_services, m_settings, m_workers, m_mode),
       m_relay(std::make_shared<MainThreadRelay>(this)),
       m_thumbs(std::make_shared<ThumbnailStore>()) {
+    connect(&m_installer, &ModelInstaller::started, this, [this] { setError({}); });
+    connect(&m_installer, &ModelInstaller::failed, this, &AppModel::setError);
+    connect(&m_installer, &ModelInstaller::installed, this, [this] {
+        setPhase(Phase::Drop);
+        m_installer.startBackgroundDownloads();
+    });
+    // The next sort builds an engine that sees the new models.
+    connect(&m_installer, &ModelInstaller::backgroundEnded, this, [this] { m_engine = nullptr; });
 
     const ModelStore& modelStore = *m_services.store;
     Diag::setEnabled(true);
@@ -52,10 +61,10 @@ AppModel::AppModel(AppServices services, QObject* parent)
     if (m_settings.takeFirstLaunch() && m_services.reporter)
         m_services.reporter->report("first_launch");
 
-    m_phase = modelStore.allVerified(modelStore.manifest().startComponents()) ? Phase::drop
-                                                                              : Phase::setup;
-    if (m_phase == Phase::drop)
-        startBackgroundDownloads();
+    m_phase = modelStore.allVerified(modelStore.manifest().startComponents()) ? Phase::Drop
+                                                                              : Phase::Setup;
+    if (m_phase == Phase::Drop)
+        m_installer.startBackgroundDownloads();
 }
 
 AppModel::~AppModel() {
@@ -77,20 +86,6 @@ AppModel* AppModel::create(QQmlEngine*, QJSEngine*) {
 
 void AppModel::installImageProvider(QQmlEngine& engine) const {
     engine.addImageProvider(ThumbnailProvider::name, new ThumbnailProvider(m_thumbs));
-}
-
-QString AppModel::phaseName() const {
-    switch (m_phase) {
-    case Phase::setup:
-        return "setup";
-    case Phase::drop:
-        return "drop";
-    case Phase::sorting:
-        return "sorting";
-    case Phase::done:
-        return "done";
-    }
-    return {};
 }
 
 QString AppModel::modeName() const {
@@ -206,31 +201,6 @@ void AppModel::setSources(std::vector<std::filesystem::path> sources) {
     emit sourcesChanged();
 }
 
-void AppModel::setDownloading(bool on) {
-    if (m_downloading == on)
-        return;
-    m_downloading = on;
-    emit downloadingChanged();
-}
-
-void AppModel::setBackgroundDownloading(bool on) {
-    if (m_backgroundDownloading == on)
-        return;
-    m_backgroundDownloading = on;
-    emit backgroundDownloadingChanged();
-}
-
-void AppModel::setProgress(std::int64_t done, std::int64_t total) {
-    if (m_downloadDone != done) {
-        m_downloadDone = done;
-        emit downloadDoneChanged();
-    }
-    if (m_downloadTotal != total) {
-        m_downloadTotal = total;
-        emit downloadTotalChanged();
-    }
-}
-
 void AppModel::addFolder(const Category& category) {
     const Category card = cardCategory(category);
     if (std::find(m_folders.begin(), m_folders.end(), card) != m_folders.end())
@@ -249,27 +219,6 @@ bool AppModel::sortsQuick() const {
         if (!component.isOnDemand() && !component.isSpeech())
             precise.push_back(component);
     return !store().allVerified(precise);
-}
-
-qint64 AppModel::startBytes() const {
-    return store().startBytes();
-}
-
-qint64 AppModel::setupDownloadBytes() const {
-    std::int64_t bytes = 0;
-    for (const auto& component : store().manifest().components)
-        if (!component.isOnDemand() && !component.preciseOnly && !component.isSpeech() &&
-            component.isBackground())
-            bytes += component.size();
-    return bytes;
-}
-
-qint64 AppModel::preciseDownloadBytes() const {
-    std::int64_t bytes = 0;
-    for (const auto& component : store().manifest().components)
-        if (component.preciseOnly)
-            bytes += component.size();
-    return bytes;
 }
 
 } // namespace quorrel

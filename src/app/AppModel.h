@@ -2,6 +2,7 @@
 
 #include "app/AppServices.h"
 #include "app/MediaItemListModel.h"
+#include "app/ModelInstaller.h"
 #include "app/Settings.h"
 #include "app/SortedFileListModel.h"
 #include "app/ThumbnailStore.h"
@@ -59,16 +60,10 @@ class AppModel : public QObject {
     QML_SINGLETON
 
     Q_PROPERTY(Phase phase READ phase NOTIFY phaseChanged)
-    // "setup", "drop", "sorting" or "done" (QML cannot name lower-case enum values).
-    Q_PROPERTY(QString phaseName READ phaseName NOTIFY phaseChanged)
     // "quick" or "precise".
     Q_PROPERTY(QString mode READ modeName CONSTANT)
     Q_PROPERTY(quorrel::Settings* settings READ settings CONSTANT)
-    Q_PROPERTY(qint64 downloadDone READ downloadDone NOTIFY downloadDoneChanged)
-    Q_PROPERTY(qint64 downloadTotal READ downloadTotal NOTIFY downloadTotalChanged)
-    Q_PROPERTY(bool downloading READ downloading NOTIFY downloadingChanged)
-    Q_PROPERTY(
-        bool backgroundDownloading READ backgroundDownloading NOTIFY backgroundDownloadingChanged)
+    Q_PROPERTY(quorrel::ModelInstaller* installer READ installer CONSTANT)
     // Empty when there is no error.
     Q_PROPERTY(QString error READ error NOTIFY errorChanged)
     Q_PROPERTY(
@@ -98,12 +93,10 @@ class AppModel : public QObject {
     Q_PROPERTY(bool hasRun READ hasRun NOTIFY runChanged)
     Q_PROPERTY(QUrl runOutput READ runOutput NOTIFY runChanged)
     Q_PROPERTY(bool sortsQuick READ sortsQuick CONSTANT)
-    Q_PROPERTY(qint64 startBytes READ startBytes CONSTANT)
-    Q_PROPERTY(qint64 setupDownloadBytes READ setupDownloadBytes CONSTANT)
-    Q_PROPERTY(qint64 preciseDownloadBytes READ preciseDownloadBytes CONSTANT)
 
 public:
-    enum class Phase { setup, drop, sorting, done };
+    // Capitalised, unlike other enum cases, so that QML can name them (AppModel.Sorting).
+    enum class Phase { Setup, Drop, Sorting, Done };
     Q_ENUM(Phase)
 
     static constexpr std::int64_t sortLimit = 3000;
@@ -123,16 +116,12 @@ public:
 
     Settings* settings() { return &m_settings; }
     const Settings& settings() const { return m_settings; }
+    ModelInstaller* installer() { return &m_installer; }
 
     // Fields.
     Phase phase() const { return m_phase; }
-    QString phaseName() const;
     SortMode mode() const { return m_mode; }
     QString modeName() const;
-    qint64 downloadDone() const { return m_downloadDone; }
-    qint64 downloadTotal() const { return m_downloadTotal; }
-    bool downloading() const { return m_downloading; }
-    bool backgroundDownloading() const { return m_backgroundDownloading; }
     QString error() const { return m_error; }
     QString customFolders() const { return m_customFolders; }
     void setCustomFolders(const QString& text);
@@ -168,9 +157,6 @@ public:
 
     // Derived values.
     bool sortsQuick() const;
-    qint64 startBytes() const;
-    qint64 setupDownloadBytes() const;
-    qint64 preciseDownloadBytes() const;
 
     // Starting and running a sort. Ignored unless the phase is `drop` or `done` and the list
     // holds something.
@@ -211,26 +197,14 @@ public:
     Q_INVOKABLE void chooseSourceFolder();
     Q_INVOKABLE void copyDiagnostics();
     Q_INVOKABLE void showDiagnosticsInFinder();
-    // Whether the files of `sources` would be linked (not copied) into `output`.
-    Q_INVOKABLE bool canLink(const QList<QUrl>& sources, const QUrl& output) const;
     // A folder for display: the home folder as "~".
     Q_INVOKABLE QString displayPath(const QUrl& folder) const;
-    // The display title of a category key.
-    Q_INVOKABLE QString categoryTitle(const QString& key) const;
     // The latest version of a file of the current sort, as the list models give it; an empty
     // map when there is none.
     Q_INVOKABLE QVariantMap file(qint64 fileId) const;
 
-    // Model downloads.
-    Q_INVOKABLE void downloadModels();
-    Q_INVOKABLE void startBackgroundDownloads();
-
 signals:
     void phaseChanged();
-    void downloadDoneChanged();
-    void downloadTotalChanged();
-    void downloadingChanged();
-    void backgroundDownloadingChanged();
     void errorChanged();
     void customFoldersChanged();
     void showPastSortsChanged();
@@ -248,8 +222,6 @@ signals:
     void stateChanged();
     // The task of a sort ended (after its last result was applied or dropped).
     void sortTaskEnded();
-    // A model install ended (foreground or background).
-    void downloadEnded();
 
 private:
     struct SortTask;
@@ -267,9 +239,6 @@ private:
     void setSlowNote(const QString& note);
     void setRun(std::optional<SortRun> run);
     void setSources(std::vector<std::filesystem::path> sources);
-    void setDownloading(bool on);
-    void setBackgroundDownloading(bool on);
-    void setProgress(std::int64_t done, std::int64_t total);
     void addFolder(const Category& category);
 
     // The steps of a sort's task, each on the main thread.
@@ -285,20 +254,15 @@ private:
     // The last version of a file of the current sort: refined, else the run's, else pass 1's.
     std::optional<SortedFile> latestFile(std::int64_t fileId) const;
 
-    void install(bool background);
-    std::vector<ModelComponent> modeList() const;
-    void pruneInBackground();
-
     AppServices m_services;
+    SortMode m_mode = SortMode::quick;
     Settings m_settings;
+    // Before the parts that run work, so that it is still there when they stop it.
+    WorkerThreads m_workers;
+    ModelInstaller m_installer;
     std::shared_ptr<MainThreadRelay> m_relay;
 
-    Phase m_phase = Phase::setup;
-    SortMode m_mode = SortMode::quick;
-    std::int64_t m_downloadDone = 0;
-    std::int64_t m_downloadTotal = 0;
-    bool m_downloading = false;
-    bool m_backgroundDownloading = false;
+    Phase m_phase = Phase::Setup;
     QString m_error;
     QString m_customFolders;
     bool m_showPastSorts = false;
@@ -318,8 +282,6 @@ private:
     std::shared_ptr<SortEngine> m_engine;
     std::shared_ptr<SortTask> m_sortTask;
     std::uint64_t m_generation = 0;
-    // Last, so that the threads end before anything they post to goes.
-    WorkerThreads m_workers;
 };
 
 } // namespace quorrel

@@ -257,24 +257,10 @@ void AppModel::showDiagnosticsInFinder() {
         m_services.reveal(Diag::url());
 }
 
-bool AppModel::canLink(const QList<QUrl>& sources, const QUrl& output) const {
-    std::vector<std::filesystem::path> paths;
-    for (const auto& source : sources)
-        if (const auto path = localPath(source))
-            paths.push_back(*path);
-    const auto target = localPath(output);
-    return target ? Organizer::canLink(paths, *target) : true;
-}
-
 QString AppModel::displayPath(const QUrl& folder) const {
     const QString path =
         folder.isLocalFile() ? QDir::cleanPath(folder.toLocalFile()) : folder.toString();
     return DisplayPath::tilde(path, toQString(m_services.home));
-}
-
-QString AppModel::categoryTitle(const QString& key) const {
-    const auto category = Category::fromKey(key.toStdString());
-    return category ? QString::fromStdString(category->folderName()) : QString();
 }
 
 QVariantMap AppModel::file(qint64 fileId) const {

@@ -84,7 +84,7 @@ void AppModel::start(const QList<QUrl>& sources) {
 }
 
 void AppModel::start(const std::vector<std::filesystem::path>& sources) {
-    if (m_phase != Phase::drop && m_phase != Phase::done)
+    if (m_phase != Phase::Drop && m_phase != Phase::Done)
         return;
     if (sources.empty())
         return;
@@ -103,7 +103,7 @@ void AppModel::start(const std::vector<std::filesystem::path>& sources) {
     clearResults();
     setSources(sources);
     setFileCount(count);
-    setPhase(Phase::sorting);
+    setPhase(Phase::Sorting);
 
     auto task = std::make_shared<SortTask>();
     task->generation = ++m_generation;
@@ -318,10 +318,10 @@ void AppModel::sortEnded(const std::shared_ptr<SortTask>& task, std::optional<So
         } catch (const std::exception& error) {
             Diag::log("sort: failed · " + Diag::describe(error));
             setError(QString::fromStdString(error.what()));
-            setPhase(m_pass1Done ? Phase::done : Phase::drop);
+            setPhase(m_pass1Done ? Phase::Done : Phase::Drop);
         } catch (...) {
             Diag::log("sort: failed · unknown");
-            setPhase(m_pass1Done ? Phase::done : Phase::drop);
+            setPhase(m_pass1Done ? Phase::Done : Phase::Drop);
         }
     }
     emit sortTaskEnded();
@@ -364,7 +364,7 @@ void AppModel::clearResults() {
 }
 
 void AppModel::newShoot() {
-    if (m_phase == Phase::sorting && m_sortTask) {
+    if (m_phase == Phase::Sorting && m_sortTask) {
         // Stopped as Stop does; whatever it still sends changes nothing any more.
         stopSort();
         Diag::log("sort: stopped");
@@ -377,7 +377,7 @@ void AppModel::backToDrop() {
     clearResults();
     setSources({});
     setFileCount(0);
-    setPhase(Phase::drop);
+    setPhase(Phase::Drop);
 }
 
 void AppModel::handle(const SortEvent& event) {
@@ -396,7 +396,7 @@ void AppModel::handle(const SortEvent& event) {
     } else if (const auto* organized = event.as<SortEvent::Organized>()) {
         setRun(organized->run);
         setPass1Done(true);
-        setPhase(Phase::done);
+        setPhase(Phase::Done);
     } else if (const auto* naming = event.as<SortEvent::Naming>()) {
         setNaming(*naming);
     } else if (const auto* refined = event.as<SortEvent::Refined>()) {

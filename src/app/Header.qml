@@ -10,16 +10,16 @@ import Quorrel.Scene
 Item {
     id: header
 
-    property var controller: null
+    property SceneController controller: null
     readonly property string folderName: AppModel.sources.length > 0 ? Screens.folderName(AppModel.sources[0]) : ""
     readonly property bool sorted: controller ? controller.stage === "done" : false
-    readonly property string buttonCaption: AppModel.phaseName === "sorting" ? "Stop"
-                                          : AppModel.phaseName === "done" ? "Sort another" : "Sort"
+    readonly property string buttonCaption: AppModel.phase === AppModel.Sorting ? "Stop"
+                                          : AppModel.phase === AppModel.Done ? "Sort another" : "Sort"
 
     function mainAction() {
-        if (AppModel.phaseName === "sorting")
+        if (AppModel.phase === AppModel.Sorting)
             AppModel.stopSort()
-        else if (AppModel.phaseName === "done")
+        else if (AppModel.phase === AppModel.Done)
             AppModel.newShoot()
         else
             AppModel.start([AppModel.settings.sourceFolder])
@@ -145,7 +145,7 @@ Item {
     }
     Shortcut {
         sequences: ["Return", "Enter"]
-        enabled: AppModel.phaseName !== "sorting" && header.visible
+        enabled: AppModel.phase !== AppModel.Sorting && header.visible
         onActivated: header.mainAction()
     }
 }

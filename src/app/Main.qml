@@ -93,8 +93,8 @@ ApplicationWindow {
         id: screen
         objectName: "screen"
         anchors.fill: parent
-        anchors.topMargin: AppModel.phaseName === "setup" ? 28 : 0
-        source: AppModel.phaseName === "setup" ? "SetupPane.qml" : "SceneView.qml"
+        anchors.topMargin: AppModel.phase === AppModel.Setup ? 28 : 0
+        source: AppModel.phase === AppModel.Setup ? "SetupPane.qml" : "SceneView.qml"
     }
 
     // The past-sorts sheet, made anew each time it is shown.

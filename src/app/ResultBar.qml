@@ -9,7 +9,7 @@ import Quorrel.App
 Item {
     id: resultBar
 
-    property var controller: null
+    property SceneController controller: null
     property bool confirmUndo: false
 
     Item {

@@ -9,7 +9,7 @@ import Quorrel.Scene
 Item {
     id: resultPanel
 
-    property var controller: null
+    property SceneController controller: null
 
     Rectangle {
         anchors.fill: parent

@@ -152,7 +152,7 @@ void SceneController::connectModel() {
         const auto focusBefore = m_logic->focus;
         const auto hoverBefore = m_logic->hoveredCard;
         m_logic->phaseChanged(m_model->phase());
-        if (m_model->phase() == AppModel::Phase::drop)
+        if (m_model->phase() == AppModel::Phase::Drop)
             m_analyzedCount = m_model->analyzed()->count();
         if (wasShown != m_logic->showList)
             emit showListChanged();

@@ -26,7 +26,7 @@ void SceneViewLogic::itemsChanged(int count) {
 }
 
 void SceneViewLogic::startScene(int count) {
-    if (count < 1 || m_state.phase() != AppModel::Phase::sorting)
+    if (count < 1 || m_state.phase() != AppModel::Phase::Sorting)
         return;
     m_engine.setReduceMotion(systemReduceMotion);
     m_engine.setStyle(style);
@@ -61,7 +61,7 @@ void SceneViewLogic::refinedChanged() {
 }
 
 void SceneViewLogic::phaseChanged(AppModel::Phase phase) {
-    if (phase != AppModel::Phase::drop)
+    if (phase != AppModel::Phase::Drop)
         return;
     m_engine.reset();
     showList = false;
@@ -234,7 +234,7 @@ QList<QUrl> SceneViewLogic::fileUrlsFromUriList(const QByteArray& uriList) {
 bool SceneViewLogic::dropFolders(const QList<QUrl>& urls, ScenePoint location) {
     m_engine.setDropPoint(location);
     const auto phase = m_state.phase();
-    if (phase != AppModel::Phase::drop && phase != AppModel::Phase::done)
+    if (phase != AppModel::Phase::Drop && phase != AppModel::Phase::Done)
         return false;
     m_state.start(urls);
     return !urls.isEmpty();

@@ -1,5 +1,6 @@
 // The settings window's content: the animation style, the two sort options, the sounds switch, the folder
-// to sort and the place for sorted folders, in the desktop's own form style. It keeps nothing
+// to sort, the place for sorted folders and where models install from (a folder or an address),
+// in the desktop's own form style. It keeps nothing
 // itself: every control writes AppModel.settings at once, so the menus and the start card always
 // agree with it.
 import QtQuick
@@ -84,6 +85,29 @@ Pane {
                 visible: AppModel.settings.outputFolder.toString() !== ""
                 text: "Default"
                 onClicked: AppModel.settings.outputFolder = ""
+            }
+        }
+        RowLayout {
+            Label { text: "Install models from"; Layout.preferredWidth: 150 }
+            TextField {
+                id: mirrorField
+                objectName: "modelMirror"
+                Layout.fillWidth: true
+                text: AppModel.settings.modelMirror
+                placeholderText: "the usual download"
+                selectByMouse: true
+                onEditingFinished: AppModel.settings.modelMirror = text
+            }
+            Button {
+                objectName: "modelMirrorChoose"
+                text: "Choose…"
+                onClicked: AppModel.installer.chooseModelMirrorFolder()
+            }
+            Button {
+                objectName: "modelMirrorDefault"
+                visible: AppModel.settings.modelMirror !== ""
+                text: "Default"
+                onClicked: AppModel.settings.modelMirror = ""
             }
         }
     }

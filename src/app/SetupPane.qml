@@ -1,6 +1,7 @@
 // The whole window while the models a sort needs are missing: what will be downloaded and how
-// big it is, one button that starts the download, its progress, and the error of a failed try.
-// Everything shown comes from AppModel; texts and figures from Screens.
+// big it is, one button that starts the download, its progress, the error of a failed try and,
+// after one, a way to install from a folder. Everything shown comes from AppModel; texts and
+// figures from Screens.
 import QtQuick
 import Quorrel.Kit
 import Quorrel.App
@@ -61,7 +62,7 @@ Item {
                 id: rows
                 width: parent.width
                 Repeater {
-                    model: Screens.setupRows(AppModel.startBytes, AppModel.setupDownloadBytes)
+                    model: Screens.setupRows(AppModel.installer.startBytes, AppModel.installer.setupDownloadBytes)
                     delegate: Column {
                         required property var modelData
                         required property int index
@@ -110,7 +111,7 @@ Item {
         Item { width: 1; height: 26 }
         Column {
             objectName: "setupProgress"
-            visible: AppModel.downloading
+            visible: AppModel.installer.downloading
             anchors.horizontalCenter: parent.horizontalCenter
             spacing: 10
             Rectangle {
@@ -120,8 +121,8 @@ Item {
                 color: KitPalette.blush
                 Rectangle {
                     objectName: "setupFill"
-                    width: parent.width * Screens.setupFill(AppModel.downloadDone,
-                                                            AppModel.downloadTotal)
+                    width: parent.width * Screens.setupFill(AppModel.installer.downloadDone,
+                                                            AppModel.installer.downloadTotal)
                     height: parent.height
                     radius: 4
                     color: KitPalette.pink
@@ -129,21 +130,21 @@ Item {
             }
             Text {
                 anchors.horizontalCenter: parent.horizontalCenter
-                text: Screens.setupCaption(AppModel.downloadDone, AppModel.downloadTotal)
+                text: Screens.setupCaption(AppModel.installer.downloadDone, AppModel.installer.downloadTotal)
                 font: Fonts.font("JetBrains Mono", 12, 500, false)
                 color: KitPalette.inkFaint
             }
         }
         Column {
             objectName: "setupButton"
-            visible: !AppModel.downloading
+            visible: !AppModel.installer.downloading
             anchors.horizontalCenter: parent.horizontalCenter
             spacing: 10
             InkPill {
                 anchors.horizontalCenter: parent.horizontalCenter
                 height: 58
-                text: Screens.setupButtonTitle(AppModel.startBytes)
-                onClicked: AppModel.downloadModels()
+                text: Screens.setupButtonTitle(AppModel.installer.startBytes)
+                onClicked: AppModel.installer.downloadModels()
             }
             Text {
                 anchors.horizontalCenter: parent.horizontalCenter
@@ -164,6 +165,20 @@ Item {
             color: KitPalette.accent
             wrapMode: Text.Wrap
             horizontalAlignment: Text.AlignHCenter
+        }
+        // After a failed download: the way forward without a network.
+        Text {
+            objectName: "setupFromFolder"
+            visible: AppModel.error !== "" && !AppModel.installer.downloading
+            anchors.horizontalCenter: parent.horizontalCenter
+            topPadding: 6
+            text: "No internet? <a href=\"folder\">Install from a folder…</a>"
+            textFormat: Text.StyledText
+            linkColor: KitPalette.accent
+            font: Fonts.font("Inter", 13, 400, false)
+            color: KitPalette.inkSoft
+            onLinkActivated: AppModel.installer.installFromFolder()
+            HoverHandler { cursorShape: parent.hoveredLink !== "" ? Qt.PointingHandCursor : Qt.ArrowCursor }
         }
     }
 }

@@ -1,5 +1,5 @@
 // The status pill of the header: a pulsing dot while the sort or the naming runs, and the
-// sentence of the moment, refreshed once a second.
+// sentence of the moment.
 import QtQuick
 import Quorrel.Kit
 import Quorrel.App
@@ -7,44 +7,17 @@ import Quorrel.App
 Item {
     id: pill
 
-    property var controller: null
-    readonly property bool busy: controller ? controller.statusBusy : false
-    property string sentence: controller ? controller.statusText() : ""
+    property SceneController controller: null
+    readonly property bool busy: status.busy
+    readonly property string sentence: status.text
     property real pulseTime: 0
 
     implicitWidth: row.implicitWidth + 24
     implicitHeight: 32
 
-    function refresh() {
-        if (controller)
-            sentence = controller.statusText()
-    }
-    Timer {
-        interval: 1000
-        repeat: true
-        running: pill.visible
-        onTriggered: pill.refresh()
-    }
-    Connections {
-        target: AppModel
-        function onPhaseChanged() { pill.refresh() }
-        function onErrorChanged() { pill.refresh() }
-        function onNamingChanged() { pill.refresh() }
-        function onSlowNoteChanged() { pill.refresh() }
-        function onFileCountChanged() { pill.refresh() }
-        function onPreparingSinceChanged() { pill.refresh() }
-    }
-    Connections {
-        target: pill.controller
-        function onStageChanged() { pill.refresh() }
-    }
-    Connections {
-        target: AppModel.analyzed
-        function onCountChanged() { pill.refresh() }
-    }
-    Connections {
-        target: AppModel.items
-        function onCountChanged() { pill.refresh() }
+    StatusLine {
+        id: status
+        controller: pill.controller
     }
     FrameAnimation {
         running: pill.busy && pill.visible

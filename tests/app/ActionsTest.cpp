@@ -17,7 +17,7 @@ QUrl urlOf(const std::filesystem::path& path) {
 bool sortOnce(AppModel& model, const std::filesystem::path& folder) {
     QSignalSpy ends(&model, &AppModel::sortTaskEnded);
     model.start(QList<QUrl>{urlOf(folder)});
-    return ends.wait(30000) && model.phase() == AppModel::Phase::done;
+    return ends.wait(30000) && model.phase() == AppModel::Phase::Done;
 }
 
 void saveRecord(const std::filesystem::path& output, const char* iso,
@@ -71,7 +71,7 @@ private slots:
         const auto output = model.run()->output;
         QVERIFY(std::filesystem::exists(output));
         model.undoCurrent();
-        QCOMPARE(model.phase(), AppModel::Phase::drop);
+        QCOMPARE(model.phase(), AppModel::Phase::Drop);
         QVERIFY(!model.run());
         QVERIFY(!std::filesystem::exists(output));
         QVERIFY2(model.undoNote().startsWith("Sort undone: "), qPrintable(model.undoNote()));

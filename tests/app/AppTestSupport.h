@@ -85,6 +85,8 @@ struct FakeServices {
     double clock = 100.0;
     std::vector<std::function<void()>> timers;
     std::vector<std::filesystem::path> revealed;
+    // What every folder chooser answers (none: cancelled).
+    std::optional<QUrl> chosenFolder;
 
     AppServices make(std::shared_ptr<const ModelStore> store, const std::filesystem::path& home) {
         AppServices services;
@@ -104,8 +106,8 @@ struct FakeServices {
         services.reveal = [this](const std::filesystem::path& item) {
             revealed.push_back(item);
         };
-        services.chooseFolder = [](const AppServices::FolderRequest&) -> std::optional<QUrl> {
-            return std::nullopt;
+        services.chooseFolder = [this](const AppServices::FolderRequest&) {
+            return chosenFolder;
         };
         services.showAlert = [](const QString&, const QString&) {
         };

@@ -37,10 +37,10 @@ private slots:
     void theSetupFiguresCountTheirComponents() {
         AppFixture fixture(false, allKinds());
         AppModel model(fixture.services());
-        QCOMPARE(model.setupDownloadBytes(), sizeOf(allKinds(), "extra"));
-        QCOMPARE(model.preciseDownloadBytes(),
+        QCOMPARE(model.installer()->setupDownloadBytes(), sizeOf(allKinds(), "extra"));
+        QCOMPARE(model.installer()->preciseDownloadBytes(),
                  sizeOf(allKinds(), "vision") + sizeOf(allKinds(), "vision-huge"));
-        QCOMPARE(model.startBytes(), sizeOf(allKinds(), "clip"));
+        QCOMPARE(model.installer()->startBytes(), sizeOf(allKinds(), "clip"));
     }
 
     void theForegroundDownloadLeadsIntoTheBackgroundOne() {
@@ -49,38 +49,41 @@ private slots:
         fillMirror(mirror, fixture.manifest.components);
         AppModel model(fixture.services());
         model.settings()->setModelMirror(QString::fromStdString(mirror.string()));
-        QCOMPARE(model.phase(), AppModel::Phase::setup);
+        QCOMPARE(model.phase(), AppModel::Phase::Setup);
         std::vector<std::pair<qint64, qint64>> progress;
-        connect(&model, &AppModel::downloadDoneChanged, this,
-                [&] { progress.emplace_back(model.downloadDone(), model.downloadTotal()); });
-        QSignalSpy ends(&model, &AppModel::downloadEnded);
-        QSignalSpy background(&model, &AppModel::backgroundDownloadingChanged);
+        connect(model.installer(), &ModelInstaller::downloadDoneChanged, this, [&] {
+            progress.emplace_back(model.installer()->downloadDone(),
+                                  model.installer()->downloadTotal());
+        });
+        QSignalSpy ends(model.installer(), &ModelInstaller::downloadEnded);
+        QSignalSpy background(model.installer(), &ModelInstaller::backgroundDownloadingChanged);
         std::vector<AppModel::Phase> phaseAtForegroundEnd;
-        connect(&model, &AppModel::downloadingChanged, this, [&] {
-            if (!model.downloading())
+        connect(model.installer(), &ModelInstaller::downloadingChanged, this, [&] {
+            if (!model.installer()->downloading())
                 phaseAtForegroundEnd.push_back(model.phase());
         });
         LogTail log;
-        model.downloadModels();
-        model.downloadModels(); // already running
-        QVERIFY(model.downloading());
+        model.installer()->downloadModels();
+        model.installer()->downloadModels(); // already running
+        QVERIFY(model.installer()->downloading());
         QTRY_COMPARE_WITH_TIMEOUT(ends.count(), 2, 30000);
-        QVERIFY(!model.downloading());
-        QCOMPARE(phaseAtForegroundEnd, std::vector<AppModel::Phase>{AppModel::Phase::setup});
-        QCOMPARE(model.phase(), AppModel::Phase::drop);
+        QVERIFY(!model.installer()->downloading());
+        QCOMPARE(phaseAtForegroundEnd, std::vector<AppModel::Phase>{AppModel::Phase::Setup});
+        QCOMPARE(model.phase(), AppModel::Phase::Drop);
         QVERIFY(model.error().isEmpty());
         QVERIFY(!progress.empty());
         // The foreground download's reports end at its total, in order.
         const auto atStart = std::find_if(progress.begin(), progress.end(), [&](const auto& p) {
-            return p.first == model.startBytes() && p.second == model.startBytes();
+            return p.first == model.installer()->startBytes() &&
+                   p.second == model.installer()->startBytes();
         });
         QVERIFY(atStart != progress.end());
         for (auto it = progress.begin() + 1; it <= atStart; ++it)
             QVERIFY(it->first >= (it - 1)->first);
         // The background download fetched what the quick mode still lacked.
         QCOMPARE(background.count(), 2);
-        QVERIFY(!model.backgroundDownloading());
-        QCOMPARE(model.downloadDone(), sizeOf(allKinds(), "extra"));
+        QVERIFY(!model.installer()->backgroundDownloading());
+        QCOMPARE(model.installer()->downloadDone(), sizeOf(allKinds(), "extra"));
         QVERIFY(fixture.store->isInstalled("extra"));
         QVERIFY(!fixture.store->isInstalled("whisper-small"));
         QVERIFY(!fixture.store->isInstalled("vision"));
@@ -100,17 +103,17 @@ private slots:
         const auto mirror = fixture.folder("empty mirror", {});
         AppModel model(fixture.services());
         model.settings()->setModelMirror(QString::fromStdString(mirror.string()));
-        QSignalSpy ends(&model, &AppModel::downloadEnded);
+        QSignalSpy ends(model.installer(), &ModelInstaller::downloadEnded);
         LogTail log;
-        model.downloadModels();
+        model.installer()->downloadModels();
         QTRY_COMPARE_WITH_TIMEOUT(ends.count(), 1, 30000);
-        QCOMPARE(model.phase(), AppModel::Phase::setup);
-        QVERIFY(!model.downloading());
+        QCOMPARE(model.phase(), AppModel::Phase::Setup);
+        QVERIFY(!model.installer()->downloading());
         QVERIFY(!model.error().isEmpty());
         QVERIFY(log.has("download: start · 2 MB\n"));
         QVERIFY2(log.has("download: failed after 0 s · FileSystemError"), log.text().c_str());
         // A new attempt clears the sentence first.
-        model.downloadModels();
+        model.installer()->downloadModels();
         QVERIFY(model.error().isEmpty());
         QTRY_COMPARE_WITH_TIMEOUT(ends.count(), 2, 30000);
     }
@@ -121,8 +124,8 @@ private slots:
         writeFile(fixture.store->root() / "retired" / ".quorrel-verified-retired", "x");
         LogTail log;
         AppModel model(fixture.services());
-        QCOMPARE(model.phase(), AppModel::Phase::drop);
-        QVERIFY(!model.backgroundDownloading());
+        QCOMPARE(model.phase(), AppModel::Phase::Drop);
+        QVERIFY(!model.installer()->backgroundDownloading());
         QTRY_VERIFY_WITH_TIMEOUT(!std::filesystem::exists(fixture.store->root() / "retired"),
                                  30000);
         QVERIFY(!log.has("download:"));
@@ -135,14 +138,47 @@ private slots:
             .setValue("modelMirror", QString::fromStdString(mirror.string()));
         LogTail log;
         AppModel model(fixture.services());
-        QSignalSpy ends(&model, &AppModel::downloadEnded);
-        QVERIFY(model.backgroundDownloading());
+        QSignalSpy ends(model.installer(), &ModelInstaller::downloadEnded);
+        QVERIFY(model.installer()->backgroundDownloading());
         QTRY_COMPARE_WITH_TIMEOUT(ends.count(), 1, 30000);
-        QVERIFY(!model.backgroundDownloading());
+        QVERIFY(!model.installer()->backgroundDownloading());
         QVERIFY(model.error().isEmpty());
         QVERIFY(log.has("download: background start · quick\n"));
         QVERIFY(log.has("download: background failed after 0 s · "));
-        QCOMPARE(model.phase(), AppModel::Phase::drop);
+        QCOMPARE(model.phase(), AppModel::Phase::Drop);
+    }
+
+    // Offline: after a failed download the user points at a folder of the model files; it
+    // becomes the mirror and the download runs again from there. A cancelled choice changes
+    // nothing.
+    void aFailedDownloadCanInstallFromAFolder() {
+        AppFixture fixture(false, allKinds());
+        const auto empty = fixture.folder("empty", {});
+        const auto mirror = fixture.folder("usb", {});
+        fillMirror(mirror, fixture.manifest.components);
+        AppModel model(fixture.services());
+        model.settings()->setModelMirror(QString::fromStdString(empty.string()));
+        QSignalSpy ends(model.installer(), &ModelInstaller::downloadEnded);
+        model.installer()->downloadModels();
+        QTRY_COMPARE_WITH_TIMEOUT(ends.count(), 1, 30000);
+        QVERIFY(!model.error().isEmpty());
+
+        model.installer()->installFromFolder(); // cancelled
+        QVERIFY(!model.installer()->downloading());
+        QCOMPARE(model.settings()->modelMirror(), QString::fromStdString(empty.string()));
+
+        fixture.fakes.chosenFolder = QUrl::fromLocalFile(QString::fromStdString(mirror.string()));
+        model.installer()->installFromFolder();
+        QVERIFY(model.installer()->downloading());
+        QCOMPARE(model.settings()->modelMirror(), QString::fromStdString(mirror.string()));
+        QTRY_VERIFY_WITH_TIMEOUT(ends.count() >= 2, 30000);
+        QCOMPARE(model.phase(), AppModel::Phase::Drop);
+        QVERIFY(model.error().isEmpty());
+        QVERIFY(fixture.store->allVerified(fixture.manifest.startComponents()));
+
+        fixture.fakes.chosenFolder = QUrl::fromLocalFile(QString::fromStdString(empty.string()));
+        model.installer()->chooseModelMirrorFolder();
+        QCOMPARE(model.settings()->modelMirror(), QString::fromStdString(empty.string()));
     }
 
     void theEnvironmentsMirrorWins() {

@@ -69,7 +69,7 @@ private slots:
         QCOMPARE(model.slowNote(), QString("skipped a slow step"));
 
         model.handle({SortEvent::Organized{run}});
-        QCOMPARE(model.phase(), AppModel::Phase::done);
+        QCOMPARE(model.phase(), AppModel::Phase::Done);
         QVERIFY(model.pass1Done());
         QCOMPARE(model.runOutput().toLocalFile(), QString::fromStdString(run.output.string()));
 
@@ -111,8 +111,8 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(ends.count(), 1, 30000);
         QCOMPARE(phasesAtAnalyzed.size(), std::size_t(8));
         for (const auto phase : phasesAtAnalyzed)
-            QCOMPARE(phase, AppModel::Phase::sorting);
-        QCOMPARE(model.phase(), AppModel::Phase::done);
+            QCOMPARE(phase, AppModel::Phase::Sorting);
+        QCOMPARE(model.phase(), AppModel::Phase::Done);
     }
 };
 

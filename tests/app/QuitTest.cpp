@@ -71,8 +71,8 @@ private slots:
         fixture.store =
             std::make_shared<ModelStore>(fixture.manifest, fixture.home / "models", downloads);
         auto model = std::make_unique<AppModel>(fixture.services());
-        QSignalSpy ends(model.get(), &AppModel::downloadEnded);
-        model->downloadModels();
+        QSignalSpy ends(model->installer(), &ModelInstaller::downloadEnded);
+        model->installer()->downloadModels();
         QTRY_VERIFY_WITH_TIMEOUT(waits->load() > 0, 30000);
         QElapsedTimer quit;
         quit.start();

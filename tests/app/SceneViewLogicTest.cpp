@@ -14,7 +14,7 @@ const Category travel = Category::theme(Theme::travel);
 
 // The application state as the scene sees it, set by hand.
 struct FakeState final : SceneViewLogic::State {
-    Phase phaseValue = Phase::drop;
+    Phase phaseValue = Phase::Drop;
     std::vector<MediaItem> itemList;
     std::vector<SortedFile> analyzedList, refinedList;
     bool done = false;
@@ -50,7 +50,7 @@ struct Scene {
 
     // A sort of `count` photos, half food and half travel, analysed at once.
     void sort(int count) {
-        state.phaseValue = Phase::sorting;
+        state.phaseValue = Phase::Sorting;
         for (int i = 0; i < count; ++i) {
             MediaItem item;
             item.id = i;
@@ -96,7 +96,7 @@ private slots:
         scene.state.itemList.resize(3);
         scene.logic.itemsChanged(3); // phase drop
         QCOMPARE(scene.engine.stage(), Stage::idle);
-        scene.state.phaseValue = Phase::sorting;
+        scene.state.phaseValue = Phase::Sorting;
         scene.logic.itemsChanged(0);
         QCOMPARE(scene.engine.stage(), Stage::idle);
         scene.logic.itemsChanged(3);
@@ -132,8 +132,8 @@ private slots:
         scene.state.itemList.clear();
         scene.state.analyzedList.clear();
         scene.state.done = false;
-        scene.logic.phaseChanged(Phase::drop);
-        scene.state.phaseValue = Phase::sorting;
+        scene.logic.phaseChanged(Phase::Drop);
+        scene.state.phaseValue = Phase::Sorting;
         scene.state.itemList.resize(4);
         for (int i = 0; i < 4; ++i)
             scene.state.itemList[i].id = i;
@@ -173,7 +173,7 @@ private slots:
         scene.logic.openCard(food);
         QVERIFY(scene.logic.showList);
         QCOMPARE(scene.logic.focus, std::optional<Category>(food));
-        scene.logic.phaseChanged(Phase::drop);
+        scene.logic.phaseChanged(Phase::Drop);
         QVERIFY(!scene.logic.showList);
         QVERIFY(!scene.logic.focus);
         QCOMPARE(scene.engine.stage(), Stage::idle);
@@ -231,11 +231,11 @@ private slots:
     void foldersDroppedDuringASortAreRefusedButMoveTheDropPoint() {
         Scene scene;
         const QList<QUrl> folder{QUrl::fromLocalFile("/home/al/shoot")};
-        scene.state.phaseValue = Phase::sorting;
+        scene.state.phaseValue = Phase::Sorting;
         QVERIFY(!scene.logic.dropFolders(folder, {300, 200}));
         QVERIFY(scene.state.starts.empty());
         QCOMPARE(scene.engine.dropPoint(), std::optional<ScenePoint>(ScenePoint{300, 200}));
-        scene.state.phaseValue = Phase::done;
+        scene.state.phaseValue = Phase::Done;
         QVERIFY(scene.logic.dropFolders(folder, {10, 20}));
         // An empty drop still asks the state, which reports its own error.
         QVERIFY(!scene.logic.dropFolders({}, {10, 20}));

@@ -38,15 +38,15 @@ private slots:
         AppFixture fixture(false);
         const auto photos = fixture.folder("photos", {"a.jpg"});
         AppModel model(fixture.services());
-        QCOMPARE(model.phase(), AppModel::Phase::setup);
+        QCOMPARE(model.phase(), AppModel::Phase::Setup);
         model.start(urls({photos}));
-        QCOMPARE(model.phase(), AppModel::Phase::setup);
+        QCOMPARE(model.phase(), AppModel::Phase::Setup);
         QCOMPARE(model.fileCount(), 0);
 
         AppFixture ready;
         AppModel dropped(ready.services());
         dropped.start(QList<QUrl>());
-        QCOMPARE(dropped.phase(), AppModel::Phase::drop);
+        QCOMPARE(dropped.phase(), AppModel::Phase::Drop);
     }
 
     void emptyFoldersGiveTheirSentences_data() {
@@ -73,7 +73,7 @@ private slots:
         model.settings()->setSortAllFiles(allFiles);
         model.start(urls({folder}));
         QCOMPARE(model.error(), error);
-        QCOMPARE(model.phase(), AppModel::Phase::drop);
+        QCOMPARE(model.phase(), AppModel::Phase::Drop);
         QVERIFY(model.sources().empty());
     }
 
@@ -95,10 +95,10 @@ private slots:
         QSignalSpy ends(&model, &AppModel::sortTaskEnded);
         LogTail log;
         model.start(urls({folder}));
-        QCOMPARE(model.phase(), AppModel::Phase::sorting);
+        QCOMPARE(model.phase(), AppModel::Phase::Sorting);
         QCOMPARE(model.fileCount(), 3);
         QTRY_COMPARE_WITH_TIMEOUT(ends.count(), 1, 30000);
-        QCOMPARE(model.phase(), AppModel::Phase::done);
+        QCOMPARE(model.phase(), AppModel::Phase::Done);
         QVERIFY(model.pass1Done());
         QCOMPARE(model.items()->count(), 3);
         QCOMPARE(model.analyzed()->count(), 3);
@@ -134,7 +134,7 @@ private slots:
         QVERIFY(log.has("watchdog: models not ready after 60 s · this sort uses the built-in "
                         "classifier only"));
         QTRY_COMPARE_WITH_TIMEOUT(ends.count(), 1, 30000);
-        QCOMPARE(model.phase(), AppModel::Phase::done);
+        QCOMPARE(model.phase(), AppModel::Phase::Done);
         QVERIFY(!model.engine());
 
         fixture.fakes.clock += 10.5;
@@ -147,7 +147,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(ends.count(), 2, 30000);
         QCOMPARE(load.calls->load(), 1);
         QCOMPARE(fixture.fakes.timers.size(), std::size_t(1));
-        QCOMPARE(model.phase(), AppModel::Phase::done);
+        QCOMPARE(model.phase(), AppModel::Phase::Done);
         QVERIFY(model.slowNote().isEmpty());
     }
 
@@ -163,7 +163,7 @@ private slots:
         QVERIFY2(log.has("models: load failed · Error quorrel 0 · this sort uses the built-in "
                          "classifier only"),
                  log.text().c_str());
-        QCOMPARE(model.phase(), AppModel::Phase::done);
+        QCOMPARE(model.phase(), AppModel::Phase::Done);
         QVERIFY(!model.engine());
     }
 
@@ -198,7 +198,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(ends.count(), 1, 30000);
         QCoreApplication::processEvents();
         QVERIFY(log.has("sort: stopped"));
-        QCOMPARE(model.phase(), AppModel::Phase::drop);
+        QCOMPARE(model.phase(), AppModel::Phase::Drop);
         QCOMPARE(phases.count(), 2); // sorting, then drop
         QCOMPARE(model.items()->count(), 0);
         QCOMPARE(model.analyzed()->count(), 0);
@@ -216,7 +216,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(ends.count(), 1, 30000);
         model.stopSort();
         QCoreApplication::processEvents();
-        QCOMPARE(model.phase(), AppModel::Phase::done);
+        QCOMPARE(model.phase(), AppModel::Phase::Done);
         QCOMPARE(model.analyzed()->count(), 1);
     }
 
@@ -236,14 +236,14 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(gate->waiting() > 0, 30000);
         // Undo of the running sort: it is stopped and the window is ready at once.
         model.undoCurrent();
-        QCOMPARE(model.phase(), AppModel::Phase::drop);
+        QCOMPARE(model.phase(), AppModel::Phase::Drop);
         model.start(urls({second}));
         QTRY_COMPARE_WITH_TIMEOUT(ends.count(), 1, 30000);
-        QCOMPARE(model.phase(), AppModel::Phase::done);
+        QCOMPARE(model.phase(), AppModel::Phase::Done);
         // The old sort now answers its files and notices the stop.
         gate->open();
         QTRY_COMPARE_WITH_TIMEOUT(ends.count(), 2, 30000);
-        QCOMPARE(model.phase(), AppModel::Phase::done);
+        QCOMPARE(model.phase(), AppModel::Phase::Done);
         QCOMPARE(model.fileCount(), 1);
         QCOMPARE(model.items()->count(), 1);
         QCOMPARE(model.analyzed()->count(), 1);

@@ -74,7 +74,7 @@ private slots:
         QCOMPARE(model.settings()->outputPath().has_value(), hasOutput);
         QCOMPARE(model.settings()->outputLocationPath(),
                  hasOutput ? out : fixture.home / "Quorrel");
-        QCOMPARE(model.phase(), AppModel::Phase::drop);
+        QCOMPARE(model.phase(), AppModel::Phase::Drop);
         QVERIFY(model.error().isEmpty());
     }
 
@@ -123,7 +123,7 @@ private slots:
         QVERIFY2(
             log.has("models installed: alpha, zeta · recommended quick · computeUnits cpuOnly"),
             log.text().c_str());
-        QCOMPARE(model.phase(), AppModel::Phase::setup);
+        QCOMPARE(model.phase(), AppModel::Phase::Setup);
     }
 
     void nothingInstalledStaysInSetup() {
@@ -131,9 +131,8 @@ private slots:
         LogTail log;
         AppModel model(fixture.services());
         QVERIFY(log.has("models installed: none · recommended quick · computeUnits cpuOnly"));
-        QCOMPARE(model.phase(), AppModel::Phase::setup);
-        QCOMPARE(model.phaseName(), QString("setup"));
-        QVERIFY(!model.backgroundDownloading());
+        QCOMPARE(model.phase(), AppModel::Phase::Setup);
+        QVERIFY(!model.installer()->backgroundDownloading());
     }
 
     void theProductsServicesReadTheShippedManifest() {
@@ -153,13 +152,13 @@ private slots:
         QQmlEngine engine;
         model.installImageProvider(engine);
         QQmlComponent qml(&engine);
-        qml.setData("import QtQml\nimport Quorrel.App\nQtObject { property string phase: "
-                    "AppModel.phaseName; property int files: AppModel.analyzed.count;"
+        qml.setData("import QtQml\nimport Quorrel.App\nQtObject { property bool dropping: "
+                    "AppModel.phase === AppModel.Drop; property int files: AppModel.analyzed.count;"
                     "property bool all: AppModel.settings.sortAllFiles }",
                     QUrl());
         std::unique_ptr<QObject> object(qml.create());
         QVERIFY2(object, qPrintable(qml.errorString()));
-        QCOMPARE(object->property("phase").toString(), QString("drop"));
+        QVERIFY(object->property("dropping").toBool());
         QCOMPARE(object->property("files").toInt(), 0);
         model.settings()->setSortAllFiles(false);
         QCOMPARE(object->property("all").toBool(), false);

@@ -55,7 +55,7 @@ TEST(PastSortsState, UndoRoutesTheWindowsOwnSortThroughTheCurrentSort) {
     sheet.confirmUndo();
     EXPECT_FALSE(fs::exists(current.output));
     EXPECT_FALSE(stage.model().run()); // the window went back to waiting for folders
-    EXPECT_EQ(stage.model().phaseName(), "drop");
+    EXPECT_EQ(stage.model().phase(), AppModel::Phase::Drop);
     ASSERT_EQ(sheet.rows().size(), 1); // reloaded at once
 
     stage.model().handle(SortEvent{SortEvent::Organized{shown}}); // a window sort again

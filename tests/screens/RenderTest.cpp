@@ -20,7 +20,7 @@ namespace {
 
 TEST(Render, SetupPaneShowsTheCardAndTheDownloadButton) {
     Stage stage(false);
-    ASSERT_EQ(stage.model().phaseName(), "setup");
+    ASSERT_EQ(stage.model().phase(), AppModel::Phase::Setup);
     ASSERT_TRUE(stage.show("SetupPane {}", {900, 700}));
     const QImage image = stage.grab("setup");
     auto* card = stage.find("setupCard");
@@ -209,6 +209,50 @@ TEST(Render, SettingsAndStartCardShowOneAnimationStyle) {
     QMetaObject::invokeMethod(closeUp, "toggled");
     EXPECT_TRUE(segment->property("chosen").toBool());
     EXPECT_EQ(QSettings("Quorrel", "Quorrel").value("animationStyle").toString(), "closeUp");
+}
+
+TEST(Render, AFailedSetupOffersToInstallFromAFolder) {
+    Stage stage(false);
+    const auto empty = std::filesystem::path(stage.home()) / "empty";
+    std::filesystem::create_directories(empty);
+    stage.model().settings()->setModelMirror(QString::fromStdString(empty.string()));
+    ASSERT_TRUE(stage.show("SetupPane {}", {900, 700}));
+    auto* offer = stage.find("setupFromFolder");
+    ASSERT_TRUE(offer);
+    EXPECT_FALSE(offer->isVisible());
+    QSignalSpy ends(stage.model().installer(), &ModelInstaller::downloadEnded);
+    stage.model().installer()->downloadModels();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ends.count() > 0; }, 30000));
+    stage.grab("setup-failed");
+    EXPECT_TRUE(stage.find("setupError")->isVisible());
+    EXPECT_TRUE(offer->isVisible());
+    // Below the error, inside the window.
+    EXPECT_GT(offer->mapToScene({0, 0}).y(), stage.find("setupError")->mapToScene({0, 0}).y());
+    EXPECT_LT(offer->mapToScene({0, offer->height()}).y(), 700);
+    // The link asks for a folder and tries again from there.
+    stage.fakes().chosenFolder = QUrl::fromLocalFile(QString::fromStdString(stage.home()));
+    QMetaObject::invokeMethod(offer, "linkActivated", Q_ARG(QString, "folder"));
+    EXPECT_EQ(stage.model().settings()->modelMirror().toStdString(), stage.home());
+    EXPECT_TRUE(stage.model().installer()->downloading());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ends.count() > 1; }, 30000));
+}
+
+TEST(Render, SettingsViewShowsWhereModelsInstallFrom) {
+    Stage stage(true);
+    ASSERT_TRUE(stage.show("SettingsView {}", {640, 400}));
+    stage.grab("settings-mirror");
+    auto* field = stage.find<QObject>("modelMirror");
+    auto* reset = stage.find("modelMirrorDefault");
+    ASSERT_TRUE(field && reset);
+    EXPECT_EQ(field->property("text").toString(), "");
+    EXPECT_FALSE(reset->isVisible());
+    stage.model().settings()->setModelMirror("https://models.example.org/quorrel/");
+    EXPECT_EQ(field->property("text").toString(), "https://models.example.org/quorrel/");
+    EXPECT_TRUE(reset->isVisible());
+    // A typed address is taken when editing ends.
+    field->setProperty("text", "/media/usb/models");
+    QMetaObject::invokeMethod(field, "editingFinished");
+    EXPECT_EQ(stage.model().settings()->modelMirror(), "/media/usb/models");
 }
 
 } // namespace

@@ -159,5 +159,18 @@ TEST(SceneRender, SettingsChosenInTheWindowReachTheScene) {
     EXPECT_EQ(scene->planStyle().toStdString(), "closeUp");
 }
 
+// The pill's sentence follows the state as it changes, without waiting for a clock.
+TEST(SceneRender, TheStatusSentenceFollowsTheStateAtOnce) {
+    Stage stage(true);
+    const auto empty = std::filesystem::path(stage.home()) / "Empty";
+    std::filesystem::create_directories(empty);
+    ASSERT_TRUE(stage.show("SceneView {}", {1280, 800}));
+    auto* status = stage.find("statusText");
+    ASSERT_TRUE(status);
+    EXPECT_EQ(status->property("text").toString(), "Ready · everything stays on this computer");
+    stage.model().start(QList<QUrl>{QUrl::fromLocalFile(QString::fromStdString(empty.string()))});
+    EXPECT_EQ(status->property("text").toString(), "There is nothing to sort in that folder.");
+}
+
 } // namespace
 } // namespace quorrel

@@ -78,7 +78,7 @@ public:
         QSignalSpy ended(&m_stage.model(), &AppModel::sortTaskEnded);
         m_stage.model().start(
             QList<QUrl>{QUrl::fromLocalFile(QString::fromStdString(folder.string()))});
-        if (!ended.wait(60000) || m_stage.model().phase() != AppModel::Phase::done)
+        if (!ended.wait(60000) || m_stage.model().phase() != AppModel::Phase::Done)
             return ::testing::AssertionFailure() << "the sort did not finish";
         if (m_pictures.requests.size() != 1)
             return ::testing::AssertionFailure() << "no pictures asked for";
