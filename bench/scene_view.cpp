@@ -6,7 +6,7 @@
 // median and 99th percentile. Targets: main thread at most 2 ms, whole frame at most 16.7 ms.
 
 #include "SceneCards.h"
-#include "scene/SceneCardFrame.h"
+#include "scene/SceneCardModel.h"
 #include "scene/SceneEngine.h"
 #include "scene/SceneFakes.h"
 #include "scene/SceneFrame.h"
@@ -54,7 +54,7 @@ TileImageRef picture() {
 class BenchScene : public QObject, public SceneFrame {
     Q_OBJECT
     Q_PROPERTY(int frame READ frame NOTIFY frameAdvanced)
-    Q_PROPERTY(int cardCount READ cardCount NOTIFY frameAdvanced)
+    Q_PROPERTY(quorrel::SceneCardModel* cardModel READ cardModel CONSTANT)
     Q_PROPERTY(QVariantMap totals READ totals NOTIFY frameAdvanced)
 public:
     BenchScene() {
@@ -84,7 +84,7 @@ public:
     }
 
     int frame() const { return m_frame; }
-    int cardCount() const { return static_cast<int>(m_engine.cards().size()); }
+    SceneCardModel* cardModel() { return &m_cards; }
     QVariantMap totals() const {
         const auto& t = m_engine.totals();
         return {{"files", t.files},
@@ -93,7 +93,6 @@ public:
                 {"folders", t.folders},
                 {"duplicates", t.duplicates}};
     }
-    Q_INVOKABLE QObject* cardState(int index) const { return m_cards.at(index); }
 
     const SceneEngine& engine() const override { return m_engine; }
     const SceneLayout& layout() const override { return m_layout; }
@@ -127,9 +126,10 @@ signals:
 
 private:
     void publishCards(double now) {
-        m_cards.publish(cardCount(), [this, now](int i) {
-            return SceneCardFrame::of(m_engine, m_layout, i, now, false);
-        });
+        std::vector<SceneCardModel::Card> cards;
+        for (int i = 0; i < static_cast<int>(m_engine.cards().size()); ++i)
+            cards.push_back(SceneCardModel::frameOf(m_engine, m_layout, i, now, false));
+        m_cards.publish(std::move(cards));
     }
 
     testing::FakeClock m_clock;
@@ -139,7 +139,7 @@ private:
     std::vector<MediaItem> m_items;
     std::vector<SortedFile> m_analyzed;
     std::unordered_map<Category, int> m_finals;
-    SceneCardStates m_cards{this};
+    SceneCardModel m_cards{this};
     int m_frame = 0;
     double m_endedAt = 0;
 };
@@ -157,16 +157,15 @@ Item {
     Backdrop { anchors.fill: parent }
     StatsBar { x: 24; y: 128 - height / 2; width: parent.width - 48; totals: bench.totals }
     Repeater {
-        model: bench.cardCount
+        model: bench.cardModel
         delegate: CardView {
-            required property int index
-            readonly property var frameCard: bench.cardState(index)
-            visible: frameCard.placed === true
-            x: frameCard.x; y: frameCard.y; width: frameCard.width; height: frameCard.height
-            category: frameCard.key; title: frameCard.title; count: frameCard.count
-            glow: frameCard.glow; wobble: frameCard.wobble; flash: frameCard.flash
-            plusN: frameCard.plusN; plusT: frameCard.plusT
-            doneAge: frameCard.doneAge; doneScale: frameCard.doneScale
+            required property bool placed
+            required property rect place
+            required category; required title; required count
+            required glow; required wobble; required flash; required plusN; required plusT
+            required doneAge; required doneScale
+            visible: placed
+            x: place.x; y: place.y; width: place.width; height: place.height
         }
     }
     TileCanvas { anchors.fill: parent; frameSource: bench }
@@ -251,8 +250,9 @@ int main(int argc, char** argv) {
         frameTimes.erase(frameTimes.begin(), frameTimes.begin() + 30);
     }
     std::printf("scene view, 1280x800, %d tiles, %d cards, %zu frames (%s)\n",
-                static_cast<int>(scene.engine().tiles().size()), scene.cardCount(),
-                mainTimes.size(), qPrintable(QQuickWindow::sceneGraphBackend()));
+                static_cast<int>(scene.engine().tiles().size()),
+                static_cast<int>(scene.engine().cards().size()), mainTimes.size(),
+                qPrintable(QQuickWindow::sceneGraphBackend()));
     std::printf("main thread per frame: median %.2f ms, p99 %.2f ms (target 2 ms)\n",
                 percentile(mainTimes, 0.5), percentile(mainTimes, 0.99));
     std::printf("whole frame:           median %.2f ms, p99 %.2f ms (target 16.7 ms)\n",

@@ -1,12 +1,12 @@
 #include "app/AppModel.h"
 
 #include "analysis/ModelStore.h"
-#include "app/CardCategory.h"
 #include "app/MainThreadRelay.h"
 #include "app/ThumbnailProvider.h"
 #include "app/UsageReporter.h"
 #include "catalogue/Diag.h"
 #include "engine/SortEngine.h"
+#include "scene/CardCategory.h"
 
 #include <QQmlEngine>
 

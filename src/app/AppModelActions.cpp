@@ -1,12 +1,12 @@
 // Result, history and diagnostics actions.
 #include "app/AppModel.h"
 
-#include "app/CardCategory.h"
 #include "app/DisplayPath.h"
 #include "catalogue/Diag.h"
 #include "organizer/History.h"
 #include "organizer/Refile.h"
 #include "organizer/Undo.h"
+#include "scene/CardCategory.h"
 
 #include <QClipboard>
 #include <QDir>

@@ -4,6 +4,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Window
 import Quorrel.App
+import Quorrel.Scene
 
 ApplicationWindow {
     id: window
@@ -36,16 +37,16 @@ ApplicationWindow {
             Menu {
                 title: "Animation"
                 MenuItem {
-                    text: "Central bubble"
+                    text: SceneTexts.styleTitle(SceneStyle.Bubble)
                     checkable: true
-                    checked: AppModel.settings.animationStyle === "bubble"
-                    onTriggered: AppModel.settings.animationStyle = "bubble"
+                    checked: AppModel.settings.animationStyle === SceneStyle.Bubble
+                    onTriggered: AppModel.settings.animationStyle = SceneStyle.Bubble
                 }
                 MenuItem {
-                    text: "Close-up"
+                    text: SceneTexts.styleTitle(SceneStyle.CloseUp)
                     checkable: true
-                    checked: AppModel.settings.animationStyle === "closeUp"
-                    onTriggered: AppModel.settings.animationStyle = "closeUp"
+                    checked: AppModel.settings.animationStyle === SceneStyle.CloseUp
+                    onTriggered: AppModel.settings.animationStyle = SceneStyle.CloseUp
                 }
             }
             MenuItem { action: settingsAction }

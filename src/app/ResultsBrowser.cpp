@@ -1,10 +1,10 @@
 #include "app/ResultsBrowser.h"
 
 #include "app/AppModel.h"
-#include "app/CardCategory.h"
 #include "catalogue/Slug.h"
 #include "platform/text/TextCompare.h"
 #include "platform/text/TextFold.h"
+#include "scene/CardCategory.h"
 
 #include <QTimer>
 
@@ -48,14 +48,8 @@ std::string joinedWords(const std::vector<std::string>& words) {
 
 ResultsBrowser::ResultsBrowser(QObject* parent) : QAbstractListModel(parent) {}
 
-QString ResultsBrowser::displayTitle(const Category& card) {
-    if (cardCategory(card).which() == Category::Case::music)
-        return QStringLiteral("Music & sounds");
-    return QString::fromStdString(card.folderName());
-}
-
 QString ResultsBrowser::headerText(const Group& group) {
-    return displayTitle(group.card).toUpper() + QStringLiteral("  \u00B7  ") +
+    return QString::fromStdString(cardTitle(group.card)).toUpper() + QStringLiteral("  \u00B7  ") +
            QString::number(group.files.size());
 }
 
@@ -198,7 +192,8 @@ void ResultsBrowser::setFocus(const QString& key) {
 }
 
 QString ResultsBrowser::focusTitle() const {
-    return m_focus ? displayTitle(*m_focus) + QStringLiteral(" \u2715") : QString();
+    return m_focus ? QString::fromStdString(cardTitle(*m_focus)) + QStringLiteral(" \u2715")
+                   : QString();
 }
 
 QString ResultsBrowser::nothingFound() const {

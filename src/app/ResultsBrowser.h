@@ -101,9 +101,8 @@ public:
     // Up to four words of the run's files: more than three characters, no stop word and none of
     // the ignored words, the most frequent first, ties in plain text order.
     static QStringList suggestionsOf(const std::vector<SortedFile>& files);
-    // "Music & sounds" for music, else the folder's name.
-    static QString displayTitle(const Category& card);
-    // The display title upper-cased, two blanks, "·", two blanks and the number of files.
+    // The card's title (`cardTitle`) upper-cased, two blanks, "·", two blanks and the number of
+    // files.
     static QString headerText(const Group& group);
 
 signals:

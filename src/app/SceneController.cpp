@@ -3,7 +3,6 @@
 #include "app/AppModel.h"
 #include "scene/EndLineTyping.h"
 #include "scene/FrameProbe.h"
-#include "scene/SceneCardFrame.h"
 #include "scene/SceneStyle.h"
 #include "scene/TileImage.h"
 #include "scene/TilePictures.h"
@@ -65,13 +64,6 @@ QString keyOf(const std::optional<Category>& category) {
     return category ? QString::fromStdString(category->key()) : QString();
 }
 
-QVariantList times(const std::vector<double>& values) {
-    QVariantList list;
-    for (double value : values)
-        list.append(value);
-    return list;
-}
-
 } // namespace
 
 SceneController::SceneController(QQuickItem* parent) : QQuickItem(parent) {
@@ -83,7 +75,7 @@ SceneController::SceneController(QQuickItem* parent) : QQuickItem(parent) {
         Settings* settings = m_model->settings();
         auto readStyle = [this, settings] {
             if (m_logic)
-                m_logic->style = sceneStyleOrDefault(settings->animationStyle().toStdString());
+                m_logic->style = settings->animationStyle();
         };
         readStyle();
         connect(settings, &Settings::animationStyleChanged, this, readStyle);
@@ -212,12 +204,7 @@ void SceneController::onFrame() {
     m_layout = m_logic->frame(size, now);
     m_frameTime = now;
     ++m_frame;
-    const int cards = static_cast<int>(m_engine->cards().size());
-    m_cardStates.publish(cards, [this](int i) { return card(i); });
-    if (cards != m_cardCount) {
-        m_cardCount = cards;
-        emit cardCountChanged();
-    }
+    m_cards.publish(frameCards());
     publishTexts();
     emit frameAdvanced();
     const auto hoverBefore = m_logic->hoveredCard;
@@ -229,7 +216,7 @@ void SceneController::onFrame() {
 }
 
 void SceneController::publishTexts() {
-    if (QVariantList labels = frameLabels(); !SceneCardFrame::looksSame(labels, m_labels)) {
+    if (QVariantList labels = frameLabels(); !SceneCardModel::looksSame(labels, m_labels)) {
         m_labels = std::move(labels);
         emit labelsChanged();
     }
@@ -237,7 +224,7 @@ void SceneController::publishTexts() {
         m_totals = std::move(totals);
         emit totalsChanged();
     }
-    if (QVariantList names = frameNewNames(); !SceneCardFrame::looksSame(names, m_newNames)) {
+    if (QVariantList names = frameNewNames(); !SceneCardModel::looksSame(names, m_newNames)) {
         m_newNames = std::move(names);
         emit newNamesChanged();
     }
@@ -314,46 +301,19 @@ QPointF SceneController::peekCenter() const {
     return peek ? QPointF(peek->center.x, peek->center.y) : QPointF();
 }
 
-QVariantList SceneController::cards() const {
-    QVariantList list;
-    for (const Category& card : m_engine->cards()) {
-        auto rect = m_layout.cards.find(card);
-        if (rect == m_layout.cards.end())
-            continue;
-        QVariantMap map;
-        map["key"] = QString::fromStdString(card.key());
-        map["title"] = SceneCardFrame::title(card);
-        map["x"] = rect->second.x;
-        map["y"] = rect->second.y;
-        map["width"] = rect->second.width;
-        map["height"] = rect->second.height;
-        auto shown = m_engine->shown().find(card);
-        map["count"] = shown == m_engine->shown().end() ? 0 : shown->second;
-        const auto& beat = m_engine->beat(card);
-        map["done"] = beat.done ? *beat.done : -1.0;
-        map["lands"] = times(beat.lands);
-        map["bounces"] = times(beat.bounces);
-        list.append(map);
+std::vector<SceneCardModel::Card> SceneController::frameCards() const {
+    std::vector<SceneCardModel::Card> cards;
+    const auto& categories = m_engine->cards();
+    cards.reserve(categories.size());
+    for (std::size_t i = 0; i < categories.size(); ++i) {
+        auto card = SceneCardModel::frameOf(*m_engine, m_layout, static_cast<int>(i), m_frameTime,
+                                            reduceMotion());
+        card.lift = m_logic->hoverLevel(categories[i]);
+        if (m_logic->hoveredCard == categories[i])
+            card.fan = m_logic->fan(categories[i]);
+        cards.push_back(std::move(card));
     }
-    return list;
-}
-
-QVariantMap SceneController::card(int index) const {
-    QVariantMap map = SceneCardFrame::of(*m_engine, m_layout, index, m_frameTime, reduceMotion());
-    const auto& cards = m_engine->cards();
-    if (m_logic && index >= 0 && index < static_cast<int>(cards.size()))
-        map["hover"] = m_logic->hoverLevel(cards[static_cast<std::size_t>(index)]);
-    return map;
-}
-
-QVariantList SceneController::fan(const QString& key) const {
-    QVariantList pictures;
-    auto card = Category::fromKey(key.toStdString());
-    if (!m_logic || !card)
-        return pictures;
-    for (const TileImageRef& picture : m_logic->fan(*card))
-        pictures.append(QVariant(picture->image));
-    return pictures;
+    return cards;
 }
 
 QVariantList SceneController::frameNewNames() const {
@@ -434,8 +394,8 @@ QVariantMap SceneController::frameTotals() const {
             {"duplicates", t.duplicates}};
 }
 
-QString SceneController::planStyle() const {
-    return QString::fromUtf8(rawValue(m_engine->plan().style));
+SceneStyleEnum::Value SceneController::planStyle() const {
+    return SceneStyleEnum::of(m_engine->plan().style);
 }
 
 void SceneController::pointerMoved(double x, double y) {

@@ -2,11 +2,12 @@
 
 #include "app/SceneViewLogic.h"
 #include "app/StatusSentence.h"
-#include "scene/SceneCardFrame.h"
+#include "scene/SceneCardModel.h"
 #include "scene/SceneEngine.h"
 #include "scene/SceneEngineObject.h"
 #include "scene/SceneFrame.h"
 #include "scene/SceneLayout.h"
+#include "scene/SceneStyleEnum.h"
 
 #include <QPointF>
 #include <QQuickItem>
@@ -25,8 +26,9 @@ class AppModel;
 // and runs the frame loop on the window's animation timeline (after animating, before rendering)
 // for as long as something moves or a drag is over the window. Each frame reads the steady clock
 // once, makes the layout, steps the engine, publishes the frame (`frame` and `frameTime` change,
-// the cards are listed anew), then lands, completes and ends the sort. QML draws from what it
-// publishes; C++ items read `engine()` and `layout()` on `frameAdvanced`. Main thread only.
+// the card model's changed roles are announced), then lands, completes and ends the sort. QML draws
+// from what it publishes; C++ items read `engine()` and `layout()` on `frameAdvanced`. Main thread
+// only.
 class SceneController : public QQuickItem, public SceneFrame {
     Q_OBJECT
     QML_ELEMENT
@@ -42,18 +44,15 @@ class SceneController : public QQuickItem, public SceneFrame {
     Q_PROPERTY(QString hoveredKey READ hoveredKey NOTIFY hoverChanged)
     Q_PROPERTY(QString peekName READ peekName NOTIFY frameAdvanced)
     Q_PROPERTY(QPointF peekCenter READ peekCenter NOTIFY frameAdvanced)
-    // One map per card of the frame: "key", "title", "x", "y", "width", "height", "count",
-    // "done" (seconds of the clock, or -1), "lands", "bounces" (lists of times).
-    Q_PROPERTY(QVariantList cards READ cards NOTIFY frameAdvanced)
     Q_PROPERTY(QPointF blobCenter READ blobCenter NOTIFY frameAdvanced)
     Q_PROPERTY(double blobRadius READ blobRadius NOTIFY frameAdvanced)
     // The column captions, the totals and the new names below change only when their values do:
     // a Repeater given a new list makes its delegates anew.
     Q_PROPERTY(QVariantList labels READ labels NOTIFY labelsChanged)
     Q_PROPERTY(QVariantMap totals READ totals NOTIFY totalsChanged)
-    Q_PROPERTY(QString planStyle READ planStyle NOTIFY frameAdvanced)
-    // How many cards the scene shows; cardState(i) holds the frame's values of one of them.
-    Q_PROPERTY(int cardCount READ cardCount NOTIFY cardCountChanged)
+    Q_PROPERTY(quorrel::SceneStyleEnum::Value planStyle READ planStyle NOTIFY frameAdvanced)
+    // The cards the scene shows, with their values in this frame.
+    Q_PROPERTY(quorrel::SceneCardModel* cardModel READ cardModel CONSTANT)
     // The new names shown over re-named tiles: "text", "x" (the slot's centre), "top" (the
     // slot's top edge), "opacity".
     Q_PROPERTY(QVariantList newNames READ newNames NOTIFY newNamesChanged)
@@ -79,25 +78,15 @@ public:
     QString hoveredKey() const;
     QString peekName() const;
     QPointF peekCenter() const;
-    QVariantList cards() const;
     QPointF blobCenter() const;
     double blobRadius() const { return m_layout.blobRadius; }
     QVariantList labels() const { return m_labels; }
     QVariantMap totals() const { return m_totals; }
-    QString planStyle() const;
-    int cardCount() const { return m_cardCount; }
+    SceneStyleEnum::Value planStyle() const;
+    SceneCardModel* cardModel() { return &m_cards; }
     QVariantList newNames() const { return m_newNames; }
     bool statusBusy() const;
 
-    // One card of the frame: "key", "title", "x", "y", "width", "height", "count", the beat
-    // levels "glow", "wobble", "flash", the "+n" bubble "plusN" (0: none) and "plusT", "doneAge"
-    // (-1 while the card is not complete), "doneScale" and "hover" (its hover spring, 0 to 1).
-    QVariantMap card(int index) const;
-    // The same values as an object whose properties change only when their value does, set at
-    // every frame (a card's delegate binds to it once); null past the cards.
-    Q_INVOKABLE QObject* cardState(int index) const { return m_cardStates.at(index); }
-    // The pictures the card `key` fans out while hovered (QImages, at most three).
-    Q_INVOKABLE QVariantList fan(const QString& key) const;
     // The status pill's sentence now.
     Q_INVOKABLE QString statusText() const;
     // The end line of this sort at `t` seconds of its own clock: "line1", "line2" (the shown
@@ -131,7 +120,6 @@ signals:
     void showListChanged();
     void focusChanged();
     void hoverChanged();
-    void cardCountChanged();
     void labelsChanged();
     void totalsChanged();
     void newNamesChanged();
@@ -150,6 +138,8 @@ private:
     void makeScene(SceneEngineObject::Seams seams);
     void connectModel();
     void onFrame();
+    // The frame's cards with their hover lift and fan.
+    std::vector<SceneCardModel::Card> frameCards() const;
     // The frame's captions, totals and new names, published when they differ from the last.
     void publishTexts();
     QVariantList frameLabels() const;
@@ -169,8 +159,7 @@ private:
     int m_frame = 0;
     double m_frameTime = 0;
     int m_analyzedCount = 0;
-    int m_cardCount = 0;
-    SceneCardStates m_cardStates{this};
+    SceneCardModel m_cards{this};
     QVariantList m_labels;
     QVariantMap m_totals;
     QVariantList m_newNames;

@@ -65,7 +65,7 @@ Item {
         }
 
         FaintLogo {
-            readonly property bool bubble: scene.planStyle === "bubble"
+            readonly property bool bubble: scene.planStyle === SceneStyle.Bubble
             readonly property real side: scene.blobRadius * (bubble ? 1.9 : 1.75)
             x: scene.blobCenter.x - side / 2
             y: scene.blobCenter.y - side / 2
@@ -75,7 +75,7 @@ Item {
                    : (scene.stage === "collecting" || scene.stage === "sorting") ? 0.6 : 0
             visible: opacity > 0
             Behavior on opacity {
-                enabled: scene.planStyle !== "bubble"
+                enabled: !parent.bubble
                 NumberAnimation { duration: 500; easing.type: Easing.InOutQuad }
             }
         }
@@ -130,45 +130,45 @@ Item {
             }
         }
 
-        // The cards of the frame, each at its place in the layout: a card's values are set again
-        // only when they change, so a resting card costs nothing per frame.
+        // The cards of the frame, each at its place in the layout: a card's roles change only
+        // when their values do, so a resting card costs nothing per frame.
         Repeater {
             id: cardViews
-            model: scene.cardCount
+            model: scene.cardModel
             delegate: CardView {
-                required property int index
-                readonly property var frameCard: scene.cardState(index)
-                objectName: "card:" + frameCard.key
+                id: cardView
+                required property bool placed
+                required property rect place
+                required category
+                required title
+                required count
+                required glow
+                required wobble
+                required flash
+                required plusN
+                required plusT
+                required doneAge
+                required doneScale
+                required lift
+                required fan
+                objectName: "card:" + category
                 // A card the layout has no place for yet is not drawn (nor its shadows).
-                visible: frameCard.placed === true
-                x: frameCard.x
-                y: frameCard.y
-                width: frameCard.width
-                height: frameCard.height
-                category: frameCard.key
-                title: frameCard.title
-                count: frameCard.count
-                glow: frameCard.glow
-                wobble: frameCard.wobble
-                flash: frameCard.flash
-                plusN: frameCard.plusN
-                plusT: frameCard.plusT
-                doneAge: frameCard.doneAge
-                doneScale: frameCard.doneScale
+                visible: placed
+                x: place.x
+                y: place.y
+                width: place.width
+                height: place.height
                 still: scene.reduceMotion
-                hovered: scene.hoveredKey === frameCard.key
-                lift: frameCard.hover
-                // The hovered card's pictures, read again on every frame while it is hovered.
-                fan: hovered ? (scene.frame, scene.fan(category)) : []
+                hovered: scene.hoveredKey === category
 
-                TapHandler { onTapped: scene.openCard(parent.frameCard.key) }
+                TapHandler { onTapped: scene.openCard(cardView.category) }
                 DropArea {
                     anchors.fill: parent
                     keys: ["text/plain"]
                     onDropped: function (drop) {
                         if (drop.hasUrls || !drop.hasText)
                             return
-                        if (scene.dropOnCard([drop.text], parent.frameCard.key))
+                        if (scene.dropOnCard([drop.text], cardView.category))
                             drop.accept(Qt.CopyAction)
                     }
                 }
@@ -250,7 +250,7 @@ Item {
             start: scene.frameTime
             now: scene.frameTime
             delay: 1.15
-            bubble: scene.planStyle === "bubble"
+            bubble: scene.planStyle === SceneStyle.Bubble
             lines: function (t) { return scene.endLine(t) }
             Component.onCompleted: start = scene.frameTime
         }

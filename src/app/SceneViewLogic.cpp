@@ -1,5 +1,7 @@
 #include "app/SceneViewLogic.h"
 
+#include "scene/CardCategory.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -42,7 +44,7 @@ void SceneViewLogic::startScene(int count) {
 
 void SceneViewLogic::analyzedChanged(int oldCount, int newCount) {
     const auto& analyzed = m_state.analyzed();
-    m_engine.enqueue(analyzed, &SceneEngine::cardFor);
+    m_engine.enqueue(analyzed, &cardCategory);
     const int fresh = std::clamp(newCount - oldCount, 0, static_cast<int>(analyzed.size()));
     std::vector<std::pair<std::int64_t, TileImageRef>> pictures;
     for (auto it = analyzed.end() - fresh; it != analyzed.end(); ++it) {

@@ -81,8 +81,8 @@ Settings::Settings(std::filesystem::path home, QObject* parent)
     m_sortAllFiles = readBool(settings.value(sortAllFilesKey), true);
     m_keepNames = readBool(settings.value(keepNamesKey), false);
     m_sounds = readBool(settings.value(soundsKey), false);
-    m_animationStyle = QString::fromUtf8(
-        rawValue(sceneStyleOrDefault(settings.value(animationStyleKey).toString().toStdString())));
+    m_animationStyle =
+        sceneStyleOrDefault(settings.value(animationStyleKey).toString().toStdString());
 }
 
 QUrl Settings::sourceFolder() const {
@@ -148,11 +148,11 @@ void Settings::setSounds(bool on) {
     emit soundsChanged();
 }
 
-void Settings::setAnimationStyle(const QString& style) {
-    if (!sceneStyleFromRawValue(style.toStdString()) || style == m_animationStyle)
+void Settings::setAnimationStyle(SceneStyle style) {
+    if (style == m_animationStyle)
         return;
     m_animationStyle = style;
-    store().setValue(animationStyleKey, style);
+    store().setValue(animationStyleKey, QString::fromUtf8(rawValue(style)));
     emit animationStyleChanged();
 }
 

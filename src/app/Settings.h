@@ -1,5 +1,7 @@
 #pragma once
 
+#include "scene/SceneStyleEnum.h"
+
 #include <QObject>
 #include <QString>
 #include <QUrl>
@@ -29,10 +31,9 @@ class Settings : public QObject {
     Q_PROPERTY(bool sortAllFiles READ sortAllFiles WRITE setSortAllFiles NOTIFY sortAllFilesChanged)
     Q_PROPERTY(bool keepNames READ keepNames WRITE setKeepNames NOTIFY keepNamesChanged)
     Q_PROPERTY(bool sounds READ sounds WRITE setSounds NOTIFY soundsChanged)
-    // Always "bubble" or "closeUp": an unknown stored text reads as the default, an unknown text
-    // assigned is ignored.
-    Q_PROPERTY(QString animationStyle READ animationStyle WRITE setAnimationStyle NOTIFY
-                   animationStyleChanged)
+    // Stored by its raw text ("bubble", "closeUp"); an unknown stored text reads as the default.
+    Q_PROPERTY(quorrel::SceneStyleEnum::Value animationStyle READ animationStyleValue WRITE
+                   setAnimationStyleValue NOTIFY animationStyleChanged)
     // A folder or an https address to install models from; empty for the usual source.
     // QUORREL_MODEL_MIRROR wins over the stored one.
     Q_PROPERTY(QString modelMirror READ modelMirror WRITE setModelMirror NOTIFY modelMirrorChanged)
@@ -55,8 +56,14 @@ public:
     void setKeepNames(bool on);
     bool sounds() const { return m_sounds; }
     void setSounds(bool on);
-    QString animationStyle() const { return m_animationStyle; }
-    void setAnimationStyle(const QString& style);
+    SceneStyle animationStyle() const { return m_animationStyle; }
+    void setAnimationStyle(SceneStyle style);
+    SceneStyleEnum::Value animationStyleValue() const {
+        return SceneStyleEnum::of(m_animationStyle);
+    }
+    void setAnimationStyleValue(SceneStyleEnum::Value style) {
+        setAnimationStyle(SceneStyleEnum::style(style));
+    }
     // The style as the user stored it, none when never chosen (for the log).
     std::optional<QString> storedAnimationStyle() const;
     QString modelMirror() const;
@@ -87,7 +94,7 @@ private:
     bool m_sortAllFiles = true;
     bool m_keepNames = false;
     bool m_sounds = false;
-    QString m_animationStyle;
+    SceneStyle m_animationStyle = SceneStyle::bubble;
 };
 
 } // namespace quorrel

@@ -7,6 +7,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Quorrel.App
+import Quorrel.Scene
 
 Pane {
     id: window
@@ -28,15 +29,15 @@ Pane {
             ColumnLayout {
                 RadioButton {
                     objectName: "styleBubble"
-                    text: "Central bubble"
-                    checked: AppModel.settings.animationStyle === "bubble"
-                    onToggled: if (checked) AppModel.settings.animationStyle = "bubble"
+                    text: SceneTexts.styleTitle(SceneStyle.Bubble)
+                    checked: AppModel.settings.animationStyle === SceneStyle.Bubble
+                    onToggled: if (checked) AppModel.settings.animationStyle = SceneStyle.Bubble
                 }
                 RadioButton {
                     objectName: "styleCloseUp"
-                    text: "Close-up"
-                    checked: AppModel.settings.animationStyle === "closeUp"
-                    onToggled: if (checked) AppModel.settings.animationStyle = "closeUp"
+                    text: SceneTexts.styleTitle(SceneStyle.CloseUp)
+                    checked: AppModel.settings.animationStyle === SceneStyle.CloseUp
+                    onToggled: if (checked) AppModel.settings.animationStyle = SceneStyle.CloseUp
                 }
             }
         }

@@ -1,6 +1,6 @@
 #include "app/SortedFileListModel.h"
 
-#include "app/CardCategory.h"
+#include "scene/CardCategory.h"
 
 #include <QString>
 #include <QStringList>

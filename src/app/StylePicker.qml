@@ -3,6 +3,7 @@
 import QtQuick
 import Quorrel.Kit
 import Quorrel.App
+import Quorrel.Scene
 
 Rectangle {
     id: picker
@@ -18,12 +19,11 @@ Rectangle {
         anchors.fill: parent
         anchors.margins: 2
         Repeater {
-            model: [{"style": "bubble", "title": "Central bubble"},
-                    {"style": "closeUp", "title": "Close-up"}]
+            model: [SceneStyle.Bubble, SceneStyle.CloseUp]
             delegate: Rectangle {
-                required property var modelData
-                readonly property bool chosen: AppModel.settings.animationStyle === modelData.style
-                objectName: "style-" + modelData.style
+                required property int modelData
+                readonly property bool chosen: AppModel.settings.animationStyle === modelData
+                objectName: modelData === SceneStyle.Bubble ? "style-bubble" : "style-closeUp"
                 width: (picker.width - 4) / 2
                 height: picker.height - 4
                 radius: 5
@@ -31,12 +31,12 @@ Rectangle {
                 border.color: chosen ? KitPalette.line : "transparent"
                 Text {
                     anchors.centerIn: parent
-                    text: modelData.title
+                    text: SceneTexts.styleTitle(modelData)
                     font: Fonts.font("Inter Tight", 12, 600, false)
                     color: chosen ? KitPalette.ink : KitPalette.inkSoft
                 }
                 TapHandler {
-                    onTapped: AppModel.settings.animationStyle = modelData.style
+                    onTapped: AppModel.settings.animationStyle = modelData
                 }
             }
         }

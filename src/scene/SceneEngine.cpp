@@ -2,6 +2,7 @@
 
 #include "catalogue/FileGroup.h"
 #include "kit/Spring.h"
+#include "scene/CardCategory.h"
 
 #include <algorithm>
 #include <cmath>
@@ -41,10 +42,6 @@ template <class Map> int valueOr(const Map& map, const Category& key, int fallba
 }
 
 } // namespace
-
-Category SceneEngine::cardFor(const Category& category) {
-    return category.which() == Category::Case::sounds ? Category::music() : category;
-}
 
 std::string_view SceneEngine::name(Stage stage) {
     switch (stage) {
@@ -408,7 +405,7 @@ void SceneEngine::enqueue(const std::vector<SortedFile>& analyzed, CardMapping m
         m_nextSlot = at + offset;
     }
     m_consumed = count;
-    m_cardMapping = mapping ? std::move(mapping) : CardMapping(&SceneEngine::cardFor);
+    m_cardMapping = mapping ? std::move(mapping) : CardMapping(&cardCategory);
     // The launch task starts on a later turn of the event loop, so that the pictures the same
     // files bring are set before any of them leaves.
     if (!m_pumping) {
@@ -700,7 +697,7 @@ void SceneEngine::applyRefines(const std::vector<SortedFile>& refined) {
     bool counts = false;
     for (int p = m_consumedRefines; p < count; ++p) {
         const SortedFile& file = refined[p];
-        const Category newCard = cardFor(file.category);
+        const Category newCard = cardCategory(file.category);
 
         // Not launched yet: it leaves for its new card when its time comes.
         auto queued = std::find_if(m_queue.begin(), m_queue.end(),

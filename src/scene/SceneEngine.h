@@ -146,8 +146,6 @@ public:
         std::function<void(Published)> changed = {};
     };
 
-    // The card a category is shown on: sounds on the music card, every other on its own.
-    static Category cardFor(const Category& category);
     using CardMapping = std::function<Category(const Category&)>;
 
     static std::string_view name(Stage stage);
@@ -190,7 +188,8 @@ public:
     // --- Launches and landings ---
 
     // Queues the analysed files past those already consumed, each at its launch time, and
-    // starts the launch task when it is not running.
+    // starts the launch task when it is not running. Each file goes to the card `cardFor` names
+    // (by default `cardCategory`).
     void enqueue(const std::vector<SortedFile>& analyzed, CardMapping cardFor = {});
     void launch(const SortedFile& file, const Category& card, double now);
     // Counts the files whose landing time has come; once per frame.

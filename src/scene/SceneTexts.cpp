@@ -12,4 +12,8 @@ QStringList SceneTexts::counterGroups(qint64 n) const {
     return SceneCount::groups(n);
 }
 
+QString SceneTexts::styleTitle(SceneStyleEnum::Value style) const {
+    return QString::fromUtf8(title(SceneStyleEnum::style(style)));
+}
+
 } // namespace quorrel

@@ -1,12 +1,14 @@
 #pragma once
 
+#include "scene/SceneStyleEnum.h"
+
 #include <QObject>
 #include <QStringList>
 #include <QtQml/qqmlregistration.h>
 
 namespace quorrel {
 
-// The scene's number texts for QML, in the current locale.
+// The scene's number texts for QML, in the current locale, and the names of its styles.
 class SceneTexts : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -16,6 +18,8 @@ public:
 
     Q_INVOKABLE QString count(qint64 n) const;
     Q_INVOKABLE QStringList counterGroups(qint64 n) const;
+    // The style's name in every picker.
+    Q_INVOKABLE QString styleTitle(quorrel::SceneStyleEnum::Value style) const;
 };
 
 } // namespace quorrel

@@ -1,5 +1,6 @@
 #include "app/SceneViewLogic.h"
 #include "app/AppTestSupport.h"
+#include "scene/CardCategory.h"
 #include "scene/SceneFakes.h"
 
 namespace quorrel::test {
@@ -30,7 +31,7 @@ struct FakeState final : SceneViewLogic::State {
     std::unordered_map<Category, int> categoryCounts() const override {
         std::unordered_map<Category, int> counts;
         for (const auto& file : analyzedList)
-            ++counts[SceneEngine::cardFor(file.category)];
+            ++counts[cardCategory(file.category)];
         return counts;
     }
     const std::optional<SortRun>& run() const override { return record; }

@@ -32,18 +32,24 @@ private slots:
                 settings.setValue(it.key(), it.value());
         }
         Settings settings(home.path().toStdString());
-        QCOMPARE(settings.animationStyle(), style);
+        const auto styleText = [](const Settings& s) {
+            return QString::fromUtf8(rawValue(s.animationStyle()));
+        };
+        QCOMPARE(styleText(settings), style);
         QCOMPARE(settings.sounds(), sounds);
 
         QSignalSpy styleChanges(&settings, &Settings::animationStyleChanged);
-        settings.setAnimationStyle("fireworks");
-        settings.setAnimationStyle(style);
+        settings.setAnimationStyle(settings.animationStyle());
         QCOMPARE(styleChanges.count(), 0);
-        const QString other = style == "bubble" ? "closeUp" : "bubble";
+        const SceneStyle other = settings.animationStyle() == SceneStyle::bubble
+                                     ? SceneStyle::closeUp
+                                     : SceneStyle::bubble;
         settings.setAnimationStyle(other);
         settings.setSounds(!sounds);
         QCOMPARE(styleChanges.count(), 1);
         QCOMPARE(Settings(home.path().toStdString()).animationStyle(), other);
+        QCOMPARE(QSettings("Quorrel", "Quorrel").value("animationStyle").toString(),
+                 QString::fromUtf8(rawValue(other)));
         QCOMPARE(Settings(home.path().toStdString()).sounds(), !sounds);
     }
 
