@@ -156,7 +156,7 @@ TEST(SceneRender, SettingsChosenInTheWindowReachTheScene) {
     stage.model().start(QList<QUrl>{QUrl::fromLocalFile(QString::fromStdString(folder.string()))});
     ASSERT_TRUE(QTest::qWaitFor([&] { return ended.count() > 0; }, 30000));
     ASSERT_TRUE(QTest::qWaitFor([&] { return scene->stage() != "idle"; }, 30000));
-    EXPECT_EQ(scene->planStyle().toStdString(), "closeUp");
+    EXPECT_EQ(scene->planStyle(), SceneStyleEnum::Value::CloseUp);
 }
 
 // The pill's sentence follows the state as it changes, without waiting for a clock.
