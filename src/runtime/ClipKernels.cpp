@@ -1,9 +1,16 @@
 #include "runtime/ClipKernels.h"
 
+// GCC 12's AVX-512 intrinsics start some results from a deliberately undefined register, which
+// its own uninitialised-use check then reports wherever they are inlined.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wuninitialized"
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #include <immintrin.h>
+#pragma GCC diagnostic pop
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 
 namespace quorrel::ClipKernels {
@@ -226,39 +233,217 @@ QUORREL_AVX2 void addAvx(float* y, const float* x, std::size_t n) {
     addPlain(y + i, x + i, n - i);
 }
 
-bool hasAvx2() {
-    static const bool yes = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
-    return yes;
+// ---- AVX-512 forms: the AVX2 ones at twice the width, with masked tails ----
+
+#define QUORREL_AVX512 __attribute__((target("avx512f,avx2,fma")))
+
+QUORREL_AVX512 inline __mmask16 tailMask(std::size_t left) {
+    return static_cast<__mmask16>(left >= 16 ? 0xffffu : (1u << left) - 1u);
+}
+
+// exp(x) as exp256, 16 lanes.
+QUORREL_AVX512 inline __m512 exp512(__m512 x) {
+    x = _mm512_min_ps(_mm512_max_ps(x, _mm512_set1_ps(-87.3f)), _mm512_set1_ps(88.3f));
+    const __m512 n = _mm512_roundscale_ps(_mm512_mul_ps(x, _mm512_set1_ps(1.44269504088896341f)),
+                                          _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC);
+    __m512 r = _mm512_fnmadd_ps(n, _mm512_set1_ps(0.693359375f), x);
+    r = _mm512_fnmadd_ps(n, _mm512_set1_ps(-2.12194440e-4f), r);
+    __m512 p = _mm512_set1_ps(1.9875691500e-4f);
+    p = _mm512_fmadd_ps(p, r, _mm512_set1_ps(1.3981999507e-3f));
+    p = _mm512_fmadd_ps(p, r, _mm512_set1_ps(8.3334519073e-3f));
+    p = _mm512_fmadd_ps(p, r, _mm512_set1_ps(4.1665795894e-2f));
+    p = _mm512_fmadd_ps(p, r, _mm512_set1_ps(1.6666665459e-1f));
+    p = _mm512_fmadd_ps(p, r, _mm512_set1_ps(5.0000001201e-1f));
+    p = _mm512_fmadd_ps(p, _mm512_mul_ps(r, r), _mm512_add_ps(r, _mm512_set1_ps(1.0f)));
+    const __m512i e =
+        _mm512_slli_epi32(_mm512_add_epi32(_mm512_cvtps_epi32(n), _mm512_set1_epi32(127)), 23);
+    return _mm512_mul_ps(p, _mm512_castsi512_ps(e));
+}
+
+// erf(x) as erf256, 16 lanes.
+QUORREL_AVX512 inline __m512 erf512(__m512 x) {
+    const __m512i signMask = _mm512_set1_epi32(static_cast<int>(0x80000000u));
+    const __m512i bits = _mm512_castps_si512(x);
+    const __m512i sign = _mm512_and_epi32(bits, signMask);
+    const __m512 a = _mm512_castsi512_ps(_mm512_andnot_epi32(signMask, bits));
+    const __m512 t = _mm512_div_ps(
+        _mm512_set1_ps(1.0f), _mm512_fmadd_ps(a, _mm512_set1_ps(0.3275911f), _mm512_set1_ps(1.0f)));
+    __m512 p = _mm512_set1_ps(1.061405429f);
+    p = _mm512_fmadd_ps(p, t, _mm512_set1_ps(-1.453152027f));
+    p = _mm512_fmadd_ps(p, t, _mm512_set1_ps(1.421413741f));
+    p = _mm512_fmadd_ps(p, t, _mm512_set1_ps(-0.284496736f));
+    p = _mm512_fmadd_ps(p, t, _mm512_set1_ps(0.254829592f));
+    p = _mm512_mul_ps(p, t);
+    const __m512 e = exp512(_mm512_sub_ps(_mm512_setzero_ps(), _mm512_mul_ps(a, a)));
+    const __m512 y = _mm512_fnmadd_ps(p, e, _mm512_set1_ps(1.0f));
+    return _mm512_castsi512_ps(_mm512_or_epi32(_mm512_castps_si512(y), sign));
+}
+
+QUORREL_AVX512 void layerNormAvx512(const float* x, float* y, std::size_t n, const float* w,
+                                    const float* b, float eps) {
+    __m512 acc = _mm512_setzero_ps();
+    for (std::size_t i = 0; i < n; i += 16) {
+        acc = _mm512_add_ps(acc, _mm512_maskz_loadu_ps(tailMask(n - i), x + i));
+    }
+    const float mean = _mm512_reduce_add_ps(acc) / static_cast<float>(n);
+    const __m512 m = _mm512_set1_ps(mean);
+    acc = _mm512_setzero_ps();
+    for (std::size_t i = 0; i < n; i += 16) {
+        const __mmask16 k = tailMask(n - i);
+        const __m512 d = _mm512_maskz_sub_ps(k, _mm512_maskz_loadu_ps(k, x + i), m);
+        acc = _mm512_fmadd_ps(d, d, acc);
+    }
+    const float var = _mm512_reduce_add_ps(acc) / static_cast<float>(n);
+    const __m512 s = _mm512_set1_ps(1.0f / std::sqrt(var + eps));
+    for (std::size_t i = 0; i < n; i += 16) {
+        const __mmask16 k = tailMask(n - i);
+        const __m512 d = _mm512_mul_ps(_mm512_sub_ps(_mm512_maskz_loadu_ps(k, x + i), m), s);
+        _mm512_mask_storeu_ps(
+            y + i, k,
+            _mm512_fmadd_ps(d, _mm512_maskz_loadu_ps(k, w + i), _mm512_maskz_loadu_ps(k, b + i)));
+    }
+}
+
+QUORREL_AVX512 void quickGeluAvx512(float* x, std::size_t n) {
+    const __m512 one = _mm512_set1_ps(1.0f);
+    const __m512 c = _mm512_set1_ps(-1.702f);
+    for (std::size_t i = 0; i < n; i += 16) {
+        const __mmask16 k = tailMask(n - i);
+        const __m512 v = _mm512_maskz_loadu_ps(k, x + i);
+        const __m512 e = exp512(_mm512_mul_ps(v, c));
+        _mm512_mask_storeu_ps(x + i, k, _mm512_div_ps(v, _mm512_add_ps(one, e)));
+    }
+}
+
+QUORREL_AVX512 void geluAvx512(float* x, std::size_t n) {
+    const __m512 half = _mm512_set1_ps(0.5f);
+    const __m512 one = _mm512_set1_ps(1.0f);
+    const __m512 root = _mm512_set1_ps(0.70710678118654752f);
+    for (std::size_t i = 0; i < n; i += 16) {
+        const __mmask16 k = tailMask(n - i);
+        const __m512 v = _mm512_maskz_loadu_ps(k, x + i);
+        const __m512 e = erf512(_mm512_mul_ps(v, root));
+        _mm512_mask_storeu_ps(x + i, k,
+                              _mm512_mul_ps(_mm512_mul_ps(half, v), _mm512_add_ps(one, e)));
+    }
+}
+
+QUORREL_AVX512 void softmaxAvx512(float* x, std::size_t n) {
+    __m512 m = _mm512_set1_ps(x[0]);
+    for (std::size_t i = 0; i < n; i += 16) {
+        m = _mm512_mask_max_ps(m, tailMask(n - i), m,
+                               _mm512_maskz_loadu_ps(tailMask(n - i), x + i));
+    }
+    const __m512 t = _mm512_set1_ps(_mm512_reduce_max_ps(m));
+    __m512 acc = _mm512_setzero_ps();
+    for (std::size_t i = 0; i < n; i += 16) {
+        const __mmask16 k = tailMask(n - i);
+        const __m512 e = exp512(_mm512_sub_ps(_mm512_maskz_loadu_ps(k, x + i), t));
+        _mm512_mask_storeu_ps(x + i, k, e);
+        acc = _mm512_mask_add_ps(acc, k, acc, e);
+    }
+    const __m512 s = _mm512_set1_ps(1.0f / _mm512_reduce_add_ps(acc));
+    for (std::size_t i = 0; i < n; i += 16) {
+        const __mmask16 k = tailMask(n - i);
+        _mm512_mask_storeu_ps(x + i, k, _mm512_mul_ps(_mm512_maskz_loadu_ps(k, x + i), s));
+    }
+}
+
+QUORREL_AVX512 void addAvx512(float* y, const float* x, std::size_t n) {
+    for (std::size_t i = 0; i < n; i += 16) {
+        const __mmask16 k = tailMask(n - i);
+        _mm512_mask_storeu_ps(
+            y + i, k,
+            _mm512_add_ps(_mm512_maskz_loadu_ps(k, y + i), _mm512_maskz_loadu_ps(k, x + i)));
+    }
+}
+
+constexpr Forms plainForms{layerNormPlain, quickGeluPlain, geluPlain, softmaxPlain, addPlain};
+constexpr Forms avx2Forms{layerNormAvx, quickGeluAvx, geluAvx, softmaxAvx, addAvx};
+constexpr Forms avx512Forms{layerNormAvx512, quickGeluAvx512, geluAvx512, softmaxAvx512, addAvx512};
+
+Path choose() {
+    Path widest = Path::plain;
+    if (runs(Path::avx512)) {
+        widest = Path::avx512;
+    } else if (runs(Path::avx2)) {
+        widest = Path::avx2;
+    }
+    const char* wanted = std::getenv("QUORREL_CLIP_KERNELS");
+    if (!wanted) {
+        return widest;
+    }
+    for (const Path path : {Path::plain, Path::avx2}) {
+        if (std::strcmp(wanted, name(path)) == 0 && path < widest) {
+            return path;
+        }
+    }
+    return widest;
 }
 
 } // namespace
 
-bool vectorised() {
-    return hasAvx2();
+bool runs(Path path) {
+    static const bool avx2 = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+    static const bool avx512 = avx2 && __builtin_cpu_supports("avx512f");
+    switch (path) {
+    case Path::avx2:
+        return avx2;
+    case Path::avx512:
+        return avx512;
+    default:
+        return true;
+    }
+}
+
+Path active() {
+    static const Path path = choose();
+    return path;
+}
+
+const char* name(Path path) {
+    switch (path) {
+    case Path::avx2:
+        return "avx2";
+    case Path::avx512:
+        return "avx512";
+    default:
+        return "plain";
+    }
+}
+
+const Forms& forms(Path path) {
+    switch (path) {
+    case Path::avx2:
+        return avx2Forms;
+    case Path::avx512:
+        return avx512Forms;
+    default:
+        return plainForms;
+    }
 }
 
 void layerNorm(const float* x, float* y, std::size_t n, const float* weight, const float* bias,
                float eps) {
-    hasAvx2() ? layerNormAvx(x, y, n, weight, bias, eps)
-              : layerNormPlain(x, y, n, weight, bias, eps);
+    forms(active()).layerNorm(x, y, n, weight, bias, eps);
 }
 
 void quickGelu(float* x, std::size_t n) {
-    hasAvx2() ? quickGeluAvx(x, n) : quickGeluPlain(x, n);
+    forms(active()).quickGelu(x, n);
 }
 
 void gelu(float* x, std::size_t n) {
-    hasAvx2() ? geluAvx(x, n) : geluPlain(x, n);
+    forms(active()).gelu(x, n);
 }
 
 void softmax(float* x, std::size_t n) {
     if (n > 0) {
-        hasAvx2() ? softmaxAvx(x, n) : softmaxPlain(x, n);
+        forms(active()).softmax(x, n);
     }
 }
 
 void add(float* y, const float* x, std::size_t n) {
-    hasAvx2() ? addAvx(y, x, n) : addPlain(y, x, n);
+    forms(active()).add(y, x, n);
 }
 
 void fillRows(float* y, std::size_t rows, std::size_t n, std::size_t stride, const float* bias) {

@@ -1,8 +1,12 @@
 #include "runtime/PackedMatrix.h"
 
-#include "runtime/ClipKernels.h"
-
+// GCC 12's AVX-512 intrinsics start some results from a deliberately undefined register, which
+// its own uninitialised-use check then reports wherever they are inlined.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wuninitialized"
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #include <immintrin.h>
+#pragma GCC diagnostic pop
 
 #include <algorithm>
 #include <cstring>
@@ -12,7 +16,10 @@ namespace quorrel {
 
 namespace {
 
-constexpr int maxRows = 6; // rows of A per kernel call: 12 accumulators of 8 floats
+// Rows of A per kernel call: AVX2, 12 accumulators of 8 floats (the plain loop alike); AVX-512,
+// 24 accumulators of 16 floats, of its 32 registers.
+constexpr int maxRows = 6;
+constexpr int maxRowsWide = 12;
 constexpr int width = PackedMatrix::panelWidth;
 
 // ---- plain form ----
@@ -122,6 +129,87 @@ void blockAvx(int rows, int k, const float* a, std::size_t lda, const float* pan
     }
 }
 
+// ---- AVX-512 form ----
+
+#define QUORREL_AVX512 __attribute__((target("avx512f,avx2,fma")))
+
+// R rows of A against P (1 or 2) neighbouring panel blocks, `stride` floats apart; C's tile held
+// in registers for the whole depth, its columns past `columns` masked off.
+template <int R, int P>
+QUORREL_AVX512 void blockAvx512(int k, const float* a, std::size_t lda, const float* panel,
+                                std::size_t stride, float* c, std::size_t ldc, int columns) {
+    __mmask16 mask[P];
+    for (int q = 0; q < P; ++q) {
+        const int n = std::clamp(columns - q * width, 0, width);
+        mask[q] = static_cast<__mmask16>((1u << n) - 1u);
+    }
+    __m512 acc[R][P];
+#pragma GCC unroll 12
+    for (int r = 0; r < R; ++r) {
+#pragma GCC unroll 2
+        for (int q = 0; q < P; ++q) {
+            acc[r][q] = _mm512_maskz_loadu_ps(mask[q], c + r * ldc + q * width);
+        }
+    }
+    int p = 0;
+    if constexpr (R == 1) {
+        // One row is one or two dependent chains: run as many more over alternate depths.
+        __m512 odd[P];
+#pragma GCC unroll 2
+        for (int q = 0; q < P; ++q) {
+            odd[q] = _mm512_setzero_ps();
+        }
+        for (; p + 2 <= k; p += 2) {
+            const __m512 x0 = _mm512_set1_ps(a[p]);
+            const __m512 x1 = _mm512_set1_ps(a[p + 1]);
+#pragma GCC unroll 2
+            for (int q = 0; q < P; ++q) {
+                const float* b = panel + q * stride + p * width;
+                acc[0][q] = _mm512_fmadd_ps(x0, _mm512_load_ps(b), acc[0][q]);
+                odd[q] = _mm512_fmadd_ps(x1, _mm512_load_ps(b + width), odd[q]);
+            }
+        }
+#pragma GCC unroll 2
+        for (int q = 0; q < P; ++q) {
+            acc[0][q] = _mm512_add_ps(acc[0][q], odd[q]);
+        }
+    }
+    for (; p < k; ++p) {
+        __m512 b[P];
+#pragma GCC unroll 2
+        for (int q = 0; q < P; ++q) {
+            b[q] = _mm512_load_ps(panel + q * stride + p * width);
+        }
+#pragma GCC unroll 12
+        for (int r = 0; r < R; ++r) {
+            const __m512 x = _mm512_set1_ps(a[r * lda + p]);
+#pragma GCC unroll 2
+            for (int q = 0; q < P; ++q) {
+                acc[r][q] = _mm512_fmadd_ps(x, b[q], acc[r][q]);
+            }
+        }
+    }
+#pragma GCC unroll 12
+    for (int r = 0; r < R; ++r) {
+#pragma GCC unroll 2
+        for (int q = 0; q < P; ++q) {
+            _mm512_mask_storeu_ps(c + r * ldc + q * width, mask[q], acc[r][q]);
+        }
+    }
+}
+
+template <int P>
+void blockAvx512(int rows, int k, const float* a, std::size_t lda, const float* panel,
+                 std::size_t stride, float* c, std::size_t ldc, int columns) {
+    using Kernel = void (*)(int, const float*, std::size_t, const float*, std::size_t, float*,
+                            std::size_t, int);
+    static constexpr Kernel kernels[maxRowsWide] = {
+        blockAvx512<1, P>, blockAvx512<2, P>,  blockAvx512<3, P>,  blockAvx512<4, P>,
+        blockAvx512<5, P>, blockAvx512<6, P>,  blockAvx512<7, P>,  blockAvx512<8, P>,
+        blockAvx512<9, P>, blockAvx512<10, P>, blockAvx512<11, P>, blockAvx512<12, P>};
+    kernels[rows - 1](k, a, lda, panel, stride, c, ldc, columns);
+}
+
 } // namespace
 
 PackedMatrix::PackedMatrix(const float* b, int k, int n, int ldb) : m_k(k), m_n(n) {
@@ -153,28 +241,43 @@ const float* PackedMatrix::block(int k0, int panel) const {
 }
 
 void PackedMatrix::multiplyAdd(int m, const float* a, std::size_t lda, float* c, std::size_t ldc,
-                               int panelBegin, int panelEnd, Kernel kernel) const {
+                               int panelBegin, int panelEnd, ClipKernels::Path path) const {
     if (m <= 0 || panelBegin >= panelEnd) {
         return;
     }
-    const bool vector = kernel == Kernel::best && ClipKernels::vectorised();
-    // The rows in as few blocks of at most maxRows as possible, of nearly equal sizes.
-    const int blocks = (m + maxRows - 1) / maxRows;
+    const bool wide = path == ClipKernels::Path::avx512;
+    // AVX-512 takes two panels at a time (the blocks of one depth are neighbours).
+    const int step = wide ? 2 : 1;
+    // The rows in as few blocks of at most the kernel's rows as possible, of nearly equal sizes.
+    const int most = wide ? maxRowsWide : maxRows;
+    const int blocks = (m + most - 1) / most;
     for (int k0 = 0; k0 < m_k; k0 += depthBlock) {
         const int depth = std::min(depthBlock, m_k - k0);
-        for (int panel = panelBegin; panel < panelEnd; ++panel) {
+        const std::size_t stride = static_cast<std::size_t>(depth) * width;
+        for (int panel = panelBegin; panel < panelEnd; panel += step) {
             const float* packed = block(k0, panel);
             const int j0 = panel * width;
-            const int columns = std::min(width, m_n - j0);
+            const int pair = wide && panel + 1 < panelEnd ? 2 : 1;
+            const int columns = std::min(pair * width, m_n - j0);
             int r0 = 0;
             for (int i = 0; i < blocks; ++i) {
                 const int rows = m / blocks + (i < m % blocks ? 1 : 0);
                 const float* ab = a + r0 * lda + k0;
                 float* cb = c + r0 * ldc + j0;
-                if (vector) {
+                switch (path) {
+                case ClipKernels::Path::avx512:
+                    if (pair == 2) {
+                        blockAvx512<2>(rows, depth, ab, lda, packed, stride, cb, ldc, columns);
+                    } else {
+                        blockAvx512<1>(rows, depth, ab, lda, packed, stride, cb, ldc, columns);
+                    }
+                    break;
+                case ClipKernels::Path::avx2:
                     blockAvx(rows, depth, ab, lda, packed, cb, ldc, columns);
-                } else {
+                    break;
+                default:
                     blockPlain(rows, depth, ab, lda, packed, cb, ldc, columns);
+                    break;
                 }
                 r0 += rows;
             }

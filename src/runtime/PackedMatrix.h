@@ -1,5 +1,7 @@
 #pragma once
 
+#include "runtime/ClipKernels.h"
+
 #include <cstddef>
 #include <cstdlib>
 #include <memory>
@@ -11,16 +13,14 @@ namespace quorrel {
 // that stay in the level-1 cache while every row of A passes over them. Stored block by block,
 // so that one thread's run of panels within a block is one contiguous stream.
 //
-// multiplyAdd computes C += A * B for a few rows of A (a token sequence) with an AVX2/FMA kernel
-// of 6 rows by 16 columns when the processor has it, and a plain loop over the same layout
-// otherwise. Read-only after construction: any number of threads may multiply at once.
+// multiplyAdd computes C += A * B for a few rows of A (a token sequence) with the kernel of the
+// path in force (ClipKernels::active()): AVX-512, up to 12 rows by two panels at a time; AVX2/FMA,
+// 6 rows by one panel; or a plain loop, all over the same layout. Read-only after construction:
+// any number of threads may multiply at once.
 class PackedMatrix {
 public:
     static constexpr int panelWidth = 16;
     static constexpr int depthBlock = 256;
-
-    // Which kernel runs: the fastest the processor has, or the plain loop (for comparisons).
-    enum class Kernel { best, plain };
 
     PackedMatrix() = default;
     PackedMatrix(const float* b, int k, int n, int ldb);
@@ -30,9 +30,14 @@ public:
     int panels() const { return (m_n + panelWidth - 1) / panelWidth; }
 
     // C[:, j] += sum over p of A[:, p] * B[p, j], for the m rows of A (m x k, row stride lda)
-    // and C (row stride ldc), over the columns of panels [panelBegin, panelEnd).
+    // and C (row stride ldc), over the columns of panels [panelBegin, panelEnd), with the kernel
+    // of `path` (one the processor runs).
     void multiplyAdd(int m, const float* a, std::size_t lda, float* c, std::size_t ldc,
-                     int panelBegin, int panelEnd, Kernel kernel = Kernel::best) const;
+                     int panelBegin, int panelEnd, ClipKernels::Path path) const;
+    void multiplyAdd(int m, const float* a, std::size_t lda, float* c, std::size_t ldc,
+                     int panelBegin, int panelEnd) const {
+        multiplyAdd(m, a, lda, c, ldc, panelBegin, panelEnd, ClipKernels::active());
+    }
     void multiplyAdd(int m, const float* a, std::size_t lda, float* c, std::size_t ldc) const {
         multiplyAdd(m, a, lda, c, ldc, 0, panels());
     }

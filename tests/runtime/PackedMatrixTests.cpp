@@ -2,12 +2,27 @@
 
 #include <gtest/gtest.h>
 
+#include <cfloat>
 #include <cmath>
+#include <functional>
 #include <random>
 #include <vector>
 
 namespace quorrel {
 namespace {
+
+using ClipKernels::Path;
+
+// The plain path and every faster one this processor runs.
+std::vector<Path> paths() {
+    std::vector<Path> all;
+    for (const Path path : {Path::plain, Path::avx2, Path::avx512}) {
+        if (ClipKernels::runs(path)) {
+            all.push_back(path);
+        }
+    }
+    return all;
+}
 
 struct Shape {
     int m;
@@ -19,7 +34,8 @@ struct Shape {
 // strides on every matrix, against a plain double-precision product.
 TEST(PackedMatrix, EqualsThePlainProductOnOddShapes) {
     const Shape shapes[] = {{1, 1, 1},     {1, 300, 17}, {5, 17, 40},  {7, 257, 33},
-                            {13, 513, 15}, {50, 96, 48}, {6, 256, 16}, {11, 3, 70}};
+                            {13, 513, 15}, {50, 96, 48}, {6, 256, 16}, {11, 3, 70},
+                            {12, 255, 32}, {25, 65, 81}, {2, 511, 63}, {1, 64, 65}};
     std::mt19937 random(11);
     std::uniform_real_distribution<float> value(-1.0f, 1.0f);
     for (const Shape& s : shapes) {
@@ -44,7 +60,7 @@ TEST(PackedMatrix, EqualsThePlainProductOnOddShapes) {
         }
         const PackedMatrix packed(b.data(), s.k, s.n, ldb);
         ASSERT_EQ(packed.panels(), (s.n + 15) / 16);
-        for (const auto kernel : {PackedMatrix::Kernel::best, PackedMatrix::Kernel::plain}) {
+        for (const Path kernel : paths()) {
             // The whole product, and the same again as two runs of panels (as threads share it).
             const int split = packed.panels() / 2;
             std::vector<float> whole = start;
@@ -54,8 +70,7 @@ TEST(PackedMatrix, EqualsThePlainProductOnOddShapes) {
                                kernel);
             packed.multiplyAdd(s.m, a.data(), lda, halves.data(), ldc, 0, split, kernel);
             const std::string what = std::to_string(s.m) + "x" + std::to_string(s.k) + "x" +
-                                     std::to_string(s.n) +
-                                     (kernel == PackedMatrix::Kernel::best ? " best" : " plain");
+                                     std::to_string(s.n) + " " + ClipKernels::name(kernel);
             for (int i = 0; i < s.m; ++i) {
                 for (int j = 0; j < ldc; ++j) {
                     const std::size_t at = static_cast<std::size_t>(i) * ldc + j;
@@ -69,6 +84,88 @@ TEST(PackedMatrix, EqualsThePlainProductOnOddShapes) {
                     ASSERT_NEAR(whole[at], expected[at], tolerance)
                         << what << " at " << i << "," << j;
                     ASSERT_EQ(halves[at], whole[at]) << what << " at " << i << "," << j;
+                }
+            }
+        }
+    }
+}
+
+// Each fast kernel against the plain loop over the same packing, on shapes around every block
+// (rows past each kernel's row count, one panel or an odd one past pairs, depths past a depth
+// block) and on values no ordinary product meets. Both sum the depth in the same order, so they
+// differ by the rounding of each product and sum: k + 2 roundings of the sum of magnitudes.
+TEST(PackedMatrix, FastKernelsMatchThePlainOneOnExtremeValues) {
+    struct Values {
+        const char* what;
+        std::function<float(std::mt19937&, std::size_t)> next;
+    };
+    const auto uniform = [](float low, float high) {
+        return [=](std::mt19937& r, std::size_t) {
+            return std::uniform_real_distribution(low, high)(r);
+        };
+    };
+    const Values kinds[] = {
+        {"ordinary", uniform(-1.0f, 1.0f)},
+        {"zeros",
+         [](std::mt19937&, std::size_t) {
+             return 0.0f;
+         }},
+        {"negative", uniform(-4.0f, -0.5f)},
+        {"large", uniform(-1e17f, 1e17f)},
+        {"denormal", uniform(-FLT_MIN, FLT_MIN)},
+        {"large and tiny mixed",
+         [](std::mt19937& r, std::size_t i) {
+             const float v = std::uniform_real_distribution(-1.0f, 1.0f)(r);
+             return i % 3 == 0 ? v * 1e16f : i % 3 == 1 ? v * 1e-38f : v;
+         }},
+    };
+    const int rowCounts[] = {1, 2, 5, 6, 7, 11, 12, 13, 25};
+    const Shape sizes[] = {{0, 1, 1}, {0, 7, 16}, {0, 255, 31}, {0, 257, 48}, {0, 513, 65}};
+    for (const Values& kind : kinds) {
+        for (const Shape& size : sizes) {
+            for (const int m : rowCounts) {
+                const int k = size.k;
+                const int n = size.n;
+                std::mt19937 random(static_cast<unsigned>(m * 1000 + k));
+                std::vector<float> a(static_cast<std::size_t>(m) * k);
+                std::vector<float> b(static_cast<std::size_t>(k) * n);
+                std::vector<float> start(static_cast<std::size_t>(m) * n);
+                for (auto* v : {&a, &b, &start}) {
+                    for (std::size_t i = 0; i < v->size(); ++i) {
+                        (*v)[i] = kind.next(random, i);
+                    }
+                }
+                const PackedMatrix packed(b.data(), k, n, n);
+                std::vector<float> plain = start;
+                packed.multiplyAdd(m, a.data(), k, plain.data(), n, 0, packed.panels(),
+                                   Path::plain);
+                for (const Path path : paths()) {
+                    if (path == Path::plain) {
+                        continue;
+                    }
+                    std::vector<float> fast = start;
+                    packed.multiplyAdd(m, a.data(), k, fast.data(), n, 0, packed.panels(), path);
+                    int wrong = 0;
+                    for (int i = 0; i < m && wrong < 5; ++i) {
+                        for (int j = 0; j < n && wrong < 5; ++j) {
+                            double magnitude = std::abs(start[i * n + j]);
+                            for (int p = 0; p < k; ++p) {
+                                magnitude += std::abs(double(a[i * k + p]) * b[p * n + j]);
+                            }
+                            // Below the normal range each rounding is at most half the least
+                            // denormal.
+                            const double tolerance =
+                                (k + 2) * (FLT_EPSILON * magnitude + FLT_TRUE_MIN);
+                            const double d = std::abs(double(fast[i * n + j]) - plain[i * n + j]);
+                            if (!(d <= tolerance)) {
+                                ADD_FAILURE()
+                                    << ClipKernels::name(path) << ", " << kind.what << ", " << m
+                                    << "x" << k << "x" << n << " at " << i << "," << j << ": "
+                                    << fast[i * n + j] << " against " << plain[i * n + j];
+                                ++wrong;
+                            }
+                        }
+                    }
                 }
             }
         }
