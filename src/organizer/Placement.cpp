@@ -81,6 +81,43 @@ void removeFolders(FileOps& ops, const std::vector<fs::path>& made) {
             return;
 }
 
+// Room held for the final record from the first record on, so that a disk that fills up while
+// files are placed (no block or no inode left) still takes the record that says what was placed.
+class RecordRoom {
+public:
+    RecordRoom(FileOps& ops, const SortRun& run) : m_ops(ops) {
+        // The final record differs from the first only by each entry's link kind, a note and a
+        // name made unique, and by the skipped-files note.
+        const std::size_t size =
+            RunRecord::encode(run).size() + run.files.size() * perEntry + perRun;
+        m_error = FileSystem::reserveBeside(ops, run.output / manifestFile, size, m_path);
+    }
+    RecordRoom(const RecordRoom&) = delete;
+    RecordRoom& operator=(const RecordRoom&) = delete;
+    ~RecordRoom() { release(); }
+
+    int error() const { return m_error; }
+    // Gives the room back, right before the record is written.
+    void release() {
+        if (m_error == 0 && !m_path.empty())
+            (void)m_ops.removeFile(m_path);
+        m_path.clear();
+    }
+
+private:
+    static constexpr std::size_t perEntry = 192; // a note, a longer name and link kind
+    static constexpr std::size_t perRun = 4096;  // the skipped-files note, with room to spare
+    FileOps& m_ops;
+    fs::path m_path;
+    int m_error = 0;
+};
+
+void writeList(const SortRun& run, FileOps& ops) {
+    const fs::path list = run.output / oldNamesFile;
+    FileSystem::check(FileSystem::writeAtomically(ops, list, oldNamesText(run, ops)), "write",
+                      list);
+}
+
 // Removes the category folder `name` of the output folder `root` when it holds nothing.
 void removeIfEmpty(const HeldFolder& root, const std::string& name, const HeldFolder& folder) {
     std::vector<FolderEntry> children;
@@ -149,6 +186,13 @@ SortRun& write(SortRun& run, FileOps& ops) {
         removeFolders(ops, made);
         throw;
     }
+    RecordRoom room(ops, run);
+    if (const int error = room.error()) {
+        // Without room for the record that says what was placed, nothing is placed.
+        (void)ops.removeFile(run.output / manifestFile);
+        removeFolders(ops, made);
+        throw FileSystemError(error, "keep room for the run record in", run.output);
+    }
     const bool keepNames = run.keepNames.value_or(false);
     std::unordered_map<std::string, HeldFolder> folders;
     for (SortedFile& file : run.files) {
@@ -190,17 +234,11 @@ SortRun& write(SortRun& run, FileOps& ops) {
     });
     if (skipped > 0)
         run.notes.push_back(std::to_string(skipped) + std::string(skippedRunNote));
-    try {
-        writeSidecars(run, ops);
-    } catch (const Error&) {
-        // Undo goes by the record: it says what was placed even when the list could not be
-        // written.
-        try {
-            saveRun(run, ops);
-        } catch (const Error&) {
-        }
-        throw;
-    }
+    // The record first, into the room kept for it: undo goes by it, so it says what was placed
+    // even when the list then does not fit.
+    room.release();
+    saveRun(run, ops);
+    writeList(run, ops);
     return run;
 }
 
@@ -263,9 +301,7 @@ std::string oldNamesText(const SortRun& run, FileOps& ops) {
 }
 
 void writeSidecars(const SortRun& run, FileOps& ops) {
-    const fs::path list = run.output / oldNamesFile;
-    FileSystem::check(FileSystem::writeAtomically(ops, list, oldNamesText(run, ops)), "write",
-                      list);
+    writeList(run, ops);
     saveRun(run, ops);
 }
 

@@ -26,8 +26,10 @@ constexpr std::string_view changedNote =
 
 // Creates the output folder (exclusively: a folder already there, say from a second sort in the
 // same minute, makes the run take the next free " (n)" name, and `run.output` says so), writes
-// the record with every entry pending, places every entry at its `relativePath`, adds the
-// skipped-files note and writes the old-names list and the final record. An original that is no
+// the record with every entry pending and keeps room on the disk for the final one (a disk
+// without that room fails the write before any file is placed, and the folders it made go
+// again), places every entry at its `relativePath`, adds the skipped-files note and writes the
+// final record into the room kept for it, then the old-names list. An original that is no
 // longer the file the scan saw (`inode`, `device`, `folder`) is skipped with `changedNote`.
 // A file that does not fit (ENOSPC, also for its folder) is skipped like any file that can be
 // neither linked nor copied, and the next one is tried; a folder left empty that way goes again.

@@ -12,6 +12,7 @@
 #include <random>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 
 namespace quorrel::Organizer {
 
@@ -235,8 +236,8 @@ SortedFile refile(SortRun& run, std::int64_t fileID, const Category& target, Fil
     checkCategoryFolder(root, destination.parent_path());
     const bool folderExisted = FileSystem::exists(ops, run.output / destination.parent_path());
     const HeldFolder& to = folders.get(destination.parent_path(), true);
+    const HeldFolder* from = placed ? folders.find(source.parent_path()) : nullptr;
     if (placed) {
-        const HeldFolder* from = folders.find(source.parent_path());
         const int error =
             from ? from->move(source.filename().string(), to, destination.filename().string())
                  : ENOENT;
@@ -246,10 +247,27 @@ SortedFile refile(SortRun& run, std::int64_t fileID, const Category& target, Fil
                 removeIfEmpty(root, destination.parent_path().string());
             throw FileSystemError(error, "move", run.output / source);
         }
-        removeIfEmpty(root, source.parent_path().string());
     }
-    entry = std::move(moved);
-    writeSidecars(run, ops);
+    SortedFile before = std::exchange(entry, std::move(moved));
+    try {
+        writeSidecars(run, ops);
+    } catch (const Error&) {
+        // The record must say where the file is: it goes back to where the record still has it,
+        // and the list is rewritten for that where it can be.
+        if (placed &&
+            to.move(destination.filename().string(), *from, source.filename().string()) != 0)
+            throw; // it stays moved: the run in memory says so
+        entry = std::move(before);
+        if (!folderExisted)
+            removeIfEmpty(root, destination.parent_path().string());
+        try {
+            writeSidecars(run, ops);
+        } catch (const Error&) {
+        }
+        throw;
+    }
+    if (placed)
+        removeIfEmpty(root, source.parent_path().string());
     return entry;
 }
 

@@ -36,7 +36,8 @@ void update(SortRun& run, const std::vector<SortedFile>& refined, FileOps& fs = 
 // FileSystemError: ENOENT ("The file doesn’t exist.") for an id the run does not have, ENOTDIR
 // when the old or new category folder is not a real folder (a symbolic link is never followed),
 // or the error of creating the folder, of the move (the folder made for it is removed again) or
-// of rewriting the list and the record.
+// of rewriting the list and the record (the file then moves back to where the record has it,
+// and the run is as it was).
 SortedFile refile(SortRun& run, std::int64_t fileID, const Category& target,
                   FileOps& fs = FileOps::real());
 

@@ -3,7 +3,11 @@
 #include "platform/files/FileSystem.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -87,6 +91,17 @@ public:
         m_volume = std::move(change);
     }
 
+    // From now on the volume has only this many free inodes and bytes (-1: no limit), a rough
+    // model of a full disk: creating a file or folder takes an inode, writing and copying take
+    // bytes, and each fails with ENOSPC once nothing is left (a copy chunk is cut to what is
+    // left); removing or replacing a file's last link, or removing a folder, gives its inode and
+    // bytes back. Hard links, clones and renames take nothing.
+    void limitSpace(int inodes, std::int64_t bytes) {
+        std::lock_guard lock(m_mutex);
+        m_inodesLeft = inodes;
+        m_bytesLeft = bytes;
+    }
+
     std::vector<Call> calls() const {
         std::lock_guard lock(m_mutex);
         return m_calls;
@@ -117,13 +132,16 @@ public:
         return r;
     }
     int makeFolder(const std::filesystem::path& path) override {
-        return run(Step::makeFolder, path.string(), [&] { return real().makeFolder(path); });
+        return run(Step::makeFolder, path.string(),
+                   [&] { return takeInode([&] { return real().makeFolder(path); }); });
     }
     int removeFile(const std::filesystem::path& path) override {
-        return run(Step::removeFile, path.string(), [&] { return real().removeFile(path); });
+        return run(Step::removeFile, path.string(),
+                   [&] { return freeing(path, [&] { return real().removeFile(path); }); });
     }
     int removeFolder(const std::filesystem::path& path) override {
-        return run(Step::removeFolder, path.string(), [&] { return real().removeFolder(path); });
+        return run(Step::removeFolder, path.string(),
+                   [&] { return freeing(path, [&] { return real().removeFolder(path); }); });
     }
     int hardLink(const std::filesystem::path& from, const std::filesystem::path& to) override {
         return run(Step::hardLink, to.string(), [&] { return real().hardLink(from, to); });
@@ -132,7 +150,8 @@ public:
         return run(Step::move, to.string(), [&] { return real().move(from, to); });
     }
     int replace(const std::filesystem::path& from, const std::filesystem::path& to) override {
-        return run(Step::replace, to.string(), [&] { return real().replace(from, to); });
+        return run(Step::replace, to.string(),
+                   [&] { return freeing(to, [&] { return real().replace(from, to); }); });
     }
     int readLink(const std::filesystem::path& path, std::string& target) override {
         return run(Step::readLink, path.string(), [&] { return real().readLink(path, target); });
@@ -155,8 +174,9 @@ public:
         return r;
     }
     int createExclusive(const std::filesystem::path& path, mode_t mode, int& fd) override {
-        const int r = run(Step::createExclusive, path.string(),
-                          [&] { return real().createExclusive(path, mode, fd); });
+        const int r = run(Step::createExclusive, path.string(), [&] {
+            return takeInode([&] { return real().createExclusive(path, mode, fd); });
+        });
         if (r == 0)
             remember(fd, path.string());
         return r;
@@ -172,14 +192,28 @@ public:
         return run(Step::clone, pathOf(to), [&] { return real().clone(from, to); });
     }
     int copyChunk(int from, int to, std::size_t max, std::size_t& copied) override {
-        return run(Step::copyChunk, pathOf(to),
-                   [&] { return real().copyChunk(from, to, max, copied); });
+        return run(Step::copyChunk, pathOf(to), [&] {
+            const std::size_t room = bytesRoom(max);
+            if (room == 0 && !atEnd(from))
+                return ENOSPC;
+            const int r = real().copyChunk(from, to, room, copied);
+            if (r == 0)
+                takeBytes(copied);
+            return r;
+        });
     }
     int read(int fd, void* buffer, std::size_t size, std::size_t& got) override {
         return run(Step::read, pathOf(fd), [&] { return real().read(fd, buffer, size, got); });
     }
     int write(int fd, const void* data, std::size_t size) override {
-        return run(Step::write, pathOf(fd), [&] { return real().write(fd, data, size); });
+        return run(Step::write, pathOf(fd), [&] {
+            if (bytesRoom(size) < size)
+                return ENOSPC;
+            const int r = real().write(fd, data, size);
+            if (r == 0)
+                takeBytes(size);
+            return r;
+        });
     }
     int setModeAndTimes(int fd, mode_t mode, timespec accessed, timespec modified) override {
         return run(Step::setModeAndTimes, pathOf(fd),
@@ -214,11 +248,13 @@ public:
     }
     int makeFolderAt(int at, const std::string& name) override {
         return run(Step::makeFolder, pathAt(at, name),
-                   [&] { return real().makeFolderAt(at, name); });
+                   [&] { return takeInode([&] { return real().makeFolderAt(at, name); }); });
     }
     int removeAt(int at, const std::string& name, bool folder) override {
-        return run(folder ? Step::removeFolder : Step::removeFile, pathAt(at, name),
-                   [&] { return real().removeAt(at, name, folder); });
+        const std::string path = pathAt(at, name);
+        return run(folder ? Step::removeFolder : Step::removeFile, path, [&] {
+            return freeing(path, [&] { return real().removeAt(at, name, folder); });
+        });
     }
     int linkAt(const std::filesystem::path& from, int at, const std::string& name) override {
         return run(Step::hardLink, pathAt(at, name), [&] { return real().linkAt(from, at, name); });
@@ -236,8 +272,9 @@ public:
     }
     int createExclusiveAt(int at, const std::string& name, mode_t mode, int& fd) override {
         const std::string path = pathAt(at, name);
-        const int r = run(Step::createExclusive, path,
-                          [&] { return real().createExclusiveAt(at, name, mode, fd); });
+        const int r = run(Step::createExclusive, path, [&] {
+            return takeInode([&] { return real().createExclusiveAt(at, name, mode, fd); });
+        });
         if (r == 0)
             remember(fd, path);
         return r;
@@ -295,6 +332,53 @@ private:
         return 0;
     }
 
+    template <class F> int takeInode(F&& call) {
+        {
+            std::lock_guard lock(m_mutex);
+            if (m_inodesLeft == 0)
+                return ENOSPC;
+        }
+        const int r = call();
+        std::lock_guard lock(m_mutex);
+        if (r == 0 && m_inodesLeft > 0)
+            --m_inodesLeft;
+        return r;
+    }
+
+    // Runs a call that may remove the last link of `path`; when it does, the space comes back.
+    template <class F> int freeing(const std::filesystem::path& path, F&& call) {
+        struct stat st {};
+        const bool last =
+            ::lstat(path.c_str(), &st) == 0 && (S_ISDIR(st.st_mode) || st.st_nlink == 1);
+        const int r = call();
+        std::lock_guard lock(m_mutex);
+        if (r == 0 && last) {
+            if (m_inodesLeft >= 0)
+                ++m_inodesLeft;
+            if (m_bytesLeft >= 0 && !S_ISDIR(st.st_mode))
+                m_bytesLeft += st.st_size;
+        }
+        return r;
+    }
+
+    // Whether a descriptor's offset is at the end of its file (a copy there needs no room).
+    static bool atEnd(int fd) {
+        struct stat st {};
+        return ::fstat(fd, &st) == 0 && ::lseek(fd, 0, SEEK_CUR) >= st.st_size;
+    }
+
+    std::size_t bytesRoom(std::size_t wanted) {
+        std::lock_guard lock(m_mutex);
+        return m_bytesLeft < 0 ? wanted : std::min(wanted, static_cast<std::size_t>(m_bytesLeft));
+    }
+
+    void takeBytes(std::size_t used) {
+        std::lock_guard lock(m_mutex);
+        if (m_bytesLeft >= 0)
+            m_bytesLeft -=
+                static_cast<std::int64_t>(std::min(used, static_cast<std::size_t>(m_bytesLeft)));
+    }
+
     int log(Step step, const std::string& path, int result) {
         std::lock_guard lock(m_mutex);
         m_calls.push_back({step, path, result});
@@ -335,6 +419,8 @@ private:
     std::function<void(VolumeStatus&)> m_volume;
     std::vector<Call> m_calls;
     std::map<int, std::string> m_paths;
+    int m_inodesLeft = -1;
+    std::int64_t m_bytesLeft = -1;
 };
 
 } // namespace quorrel::testing

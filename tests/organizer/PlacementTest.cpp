@@ -13,6 +13,7 @@
 #include <functional>
 #include <set>
 #include <utility>
+#include <vector>
 
 namespace quorrel {
 namespace {
@@ -304,6 +305,70 @@ TEST(PlacementTest, AFileThatDoesNotFitIsSkippedAndTheRestArePlaced) {
     }
 }
 
+// The disk fills up (no inode, or no block left) as the first file is placed: what still fits
+// is placed, and the record, written into the room kept for it from the start, says so; the list
+// fits into the room the first record gives back. Nothing of that room is left behind.
+TEST(PlacementTest, ADiskThatFillsUpStillEndsWithATrueRecord) {
+    struct Case {
+        const char* name;
+        bool otherDevice;
+        int inodes;
+        std::int64_t bytes;
+        std::vector<LinkKind> links;
+    };
+    for (const Case& c : {Case{"no inode left",
+                               false,
+                               0,
+                               -1,
+                               {LinkKind::hardLink, LinkKind::hardLink, LinkKind::hardLink}},
+                          Case{"two bytes left",
+                               true,
+                               -1,
+                               2,
+                               {LinkKind::copy, LinkKind::skipped, LinkKind::copy}}}) {
+        SCOPED_TRACE(c.name);
+        SortFixture sort(c.otherDevice ? testing::otherDeviceBase()
+                                       : std::filesystem::temp_directory_path());
+        sort.add("a.jpg", "a", travel, {"a"});
+        sort.add("b.jpg", std::string(300000, 'b'), travel, {"b"});
+        sort.add("c.jpg", "c", travel, {"c"});
+        FaultyFileOps fs;
+        bool full = false;
+        fs.before(Step::hardLink, "", [&] {
+            if (!std::exchange(full, true))
+                fs.limitSpace(c.inodes, c.bytes);
+        });
+        sort.sort(fs);
+        const SortRun record = RunRecord::load(FileOps::real(), sort.run.output);
+        std::vector<LinkKind> links;
+        for (const SortedFile& file : record.files)
+            links.push_back(file.link);
+        EXPECT_EQ(links, c.links);
+        expectPlacedFilesMatch(record);
+        EXPECT_TRUE(testing::exists(sort.run.output / Organizer::oldNamesFile));
+        EXPECT_EQ(entriesAtTop(sort.run.output), 2u);
+        sort.expectOriginalsUntouched();
+    }
+}
+
+// A disk without room for the record that will say what was placed takes nothing: the write
+// fails before the first file, and the folder goes again.
+TEST(PlacementTest, NoRoomForTheFinalRecordPlacesNothing) {
+    SortFixture sort;
+    sort.add("a.jpg", "a", travel, {"a"});
+    sort.run.output = sort.outputs() / "new/2024-05-01 12.00";
+    FaultyFileOps fs;
+    fs.fail(Step::write, ENOSPC, "quorrel.json", 1); // the first record fits, its room does not
+    try {
+        sort.sort(fs);
+        ADD_FAILURE() << "a disk without room for the record is an error of the sort";
+    } catch (const FileSystemError& error) {
+        EXPECT_EQ(error.code(), ENOSPC);
+    }
+    EXPECT_EQ(fs.count(Step::hardLink), 0);
+    EXPECT_FALSE(testing::exists(sort.outputs() / "new"));
+}
+
 // A write that fails before its first record exists takes back the folders it made.
 TEST(PlacementTest, AFailureBeforeTheFirstRecordLeavesNothing) {
     SortFixture sort;
@@ -505,11 +570,11 @@ TEST(PlacementTest, RecordAndListAreWrittenAtomically) {
     SortFixture sort;
     sort.add("a.jpg", "a", travel, {"a"});
     FaultyFileOps fs;
-    fs.fail(Step::write, ENOSPC, "quorrel.json", 1); // the final record
+    fs.fail(Step::write, ENOSPC, "quorrel.json", 2); // the final record, after the room for it
     EXPECT_THROW(sort.sort(fs), FileSystemError);
     const SortRun record = RunRecord::load(FileOps::real(), sort.run.output);
     EXPECT_EQ(record.files[0].link, LinkKind::pending);
-    EXPECT_EQ(entriesAtTop(sort.run.output), 2u); // the record and the list, no temporaries
+    EXPECT_EQ(entriesAtTop(sort.run.output), 1u); // the first record, no temporaries
 
     SortFixture again;
     again.add("a.jpg", "a", travel, {"a"});

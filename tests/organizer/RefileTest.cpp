@@ -4,6 +4,7 @@
 #include "organizer/History.h"
 #include "organizer/RunRecord.h"
 #include "organizer/SortFixture.h"
+#include "organizer/Undo.h"
 
 #include <gtest/gtest.h>
 
@@ -184,6 +185,28 @@ TEST(RefileTest, AFailedRefileRemovesTheFolderItMade) {
     EXPECT_FALSE(testing::exists(sort.run.output / Organizer::folderComponent(nature)));
     EXPECT_TRUE(testing::exists(sort.placed(0)));
     EXPECT_EQ(sort.run.files[0].category, travel);
+}
+
+// A re-file whose list or record cannot be rewritten (the disk is full) takes the move back, so
+// the record still says where the file is (its emptied folder is still there for it) and undo
+// still knows the copy for the sort's own.
+TEST(RefileTest, ARefileThatCannotBeRecordedIsTakenBack) {
+    for (const char* failing : {"quorrel.json", "old names.txt"}) {
+        SCOPED_TRACE(failing);
+        SortFixture sort(testing::otherDeviceBase());
+        sort.add("a.jpg", "a", travel, {"a"});
+        sort.sort();
+        const SortRun before = sort.run;
+        FaultyFileOps fs;
+        fs.fail(Step::write, ENOSPC, failing);
+        EXPECT_THROW(Organizer::refile(sort.run, 0, nature, fs), FileSystemError);
+        EXPECT_EQ(sort.run.files, before.files);
+        EXPECT_EQ(testing::readText(sort.placed(0)), "a");
+        EXPECT_FALSE(testing::exists(sort.run.output / Organizer::folderComponent(nature)));
+        EXPECT_EQ(RunRecord::load(FileOps::real(), sort.run.output).files, before.files);
+        EXPECT_EQ(Organizer::undo(sort.run.output), (UndoReport{1, {}, true}));
+        sort.expectOriginalsUntouched();
+    }
 }
 
 // Re-filing acts in the folder the record was read from, and never through a category folder

@@ -641,20 +641,42 @@ bool isTemporaryOf(std::string_view entry, std::string_view name) {
            decimal(numbers.substr(dash + 1));
 }
 
-int writeAtomically(FileOps& ops, const fs::path& path, std::string_view bytes) {
+namespace {
+// A new temporary beside `path`: path + ".tmp-" + process id + "-" + counter.
+int createTemporary(FileOps& ops, const fs::path& path, Descriptor& out, fs::path& temporary) {
     static std::atomic<unsigned> counter{0};
     int error = EEXIST;
-    fs::path temporary;
-    Descriptor out(ops);
     for (int attempt = 0; attempt < 100 && error == EEXIST; ++attempt) {
         temporary = path;
         temporary += std::string(temporaryMark) + std::to_string(::getpid()) + "-" +
                      std::to_string(counter++);
         error = ops.createExclusive(temporary, 0644, out.get());
     }
-    if (error)
+    return error;
+}
+} // namespace
+
+int reserveBeside(FileOps& ops, const fs::path& path, std::size_t size, fs::path& reserved) {
+    Descriptor out(ops);
+    if (const int error = createTemporary(ops, path, out, reserved))
         return error;
-    error = ops.write(out.fd(), bytes.data(), bytes.size());
+    const std::string blanks(std::min<std::size_t>(size, 64 * 1024), ' ');
+    int error = 0;
+    for (std::size_t left = size; left > 0 && error == 0; left -= std::min(left, blanks.size()))
+        error = ops.write(out.fd(), blanks.data(), std::min(left, blanks.size()));
+    if (const int closeError = out.close(); !error)
+        error = closeError;
+    if (error)
+        (void)ops.removeFile(reserved);
+    return error;
+}
+
+int writeAtomically(FileOps& ops, const fs::path& path, std::string_view bytes) {
+    fs::path temporary;
+    Descriptor out(ops);
+    if (const int error = createTemporary(ops, path, out, temporary))
+        return error;
+    int error = ops.write(out.fd(), bytes.data(), bytes.size());
     if (const int closeError = out.close(); !error)
         error = closeError;
     if (!error)

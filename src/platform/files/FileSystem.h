@@ -203,6 +203,13 @@ int readFile(FileOps& fs, const std::filesystem::path& path, std::string& out,
 // atomic, as with the platform's atomic writes). The temporary is removed when any step fails.
 int writeAtomically(FileOps& fs, const std::filesystem::path& path, std::string_view bytes);
 
+// Holds `size` bytes of the disk, and an inode, in a new temporary beside `path` (named as
+// `writeAtomically` names its temporaries, so readers and undo know it for one), for a later
+// write that must not fail for want of room: removing `reserved` just before that write gives
+// both back. Nothing is left behind when it fails.
+int reserveBeside(FileOps& fs, const std::filesystem::path& path, std::size_t size,
+                  std::filesystem::path& reserved);
+
 // Whether `entry` is the name of a temporary that `writeAtomically` makes beside the file named
 // `name` (name + ".tmp-" + process id + "-" + counter), left behind when it was stopped before its
 // rename.
