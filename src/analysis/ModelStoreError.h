@@ -26,6 +26,10 @@ public:
     const std::string& subject() const { return m_subject; }
     // The HTTP status of an `http` failure, else 0.
     std::int64_t status() const { return m_status; }
+    // An `http` failure keeps its status for the diagnostics.
+    Code diagnosticCode() const noexcept override {
+        return m_kind == Kind::http ? Code{"http", static_cast<long>(m_status)} : Code{};
+    }
 
 private:
     ModelStoreError(Kind kind, std::string subject, std::int64_t status,

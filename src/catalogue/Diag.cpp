@@ -289,6 +289,13 @@ std::string machine() {
     return detail::machineText(MachineInfo::read());
 }
 
+std::string version() {
+    auto orUnknown = [](std::string_view text) {
+        return text.empty() ? std::string("?") : std::string(text);
+    };
+    return orUnknown(QUORREL_VERSION) + " (" + orUnknown(QUORREL_BUILD_NUMBER) + ")";
+}
+
 std::string describe(const std::exception& error) {
     if (dynamic_cast<const Cancelled*>(&error))
         return "cancelled";
@@ -296,6 +303,10 @@ std::string describe(const std::exception& error) {
     if (const auto* system = dynamic_cast<const std::system_error*>(&error))
         return name + " " + system->code().category().name() + " " +
                std::to_string(system->code().value());
+    if (const auto* own = dynamic_cast<const Error*>(&error)) {
+        const Error::Code code = own->diagnosticCode();
+        return name + " " + code.domain + " " + std::to_string(code.value);
+    }
     return name + " quorrel 0";
 }
 
@@ -306,15 +317,12 @@ std::string elapsedText(double seconds) {
 }
 
 std::string machineText(const MachineInfo& info) {
-    auto orUnknown = [](std::string_view text) {
-        return text.empty() ? std::string("?") : std::string(text);
-    };
     auto count = [](const std::optional<long>& n) {
         return n ? std::to_string(*n) : std::string("?");
     };
 
-    std::string app = "app " + orUnknown(QUORREL_VERSION) + " (" + orUnknown(QUORREL_BUILD_NUMBER) +
-                      ") · " + std::string(architecture) + " · " + info.productName.value_or("?");
+    std::string app = "app " + version() + " · " + std::string(architecture) + " · " +
+                      info.productName.value_or("?");
 
     std::string cpu = "cpu " + info.processorBrand.value_or("?") + " · " +
                       count(info.processorCount) + " threads (" + count(info.activeProcessorCount) +

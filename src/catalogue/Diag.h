@@ -50,9 +50,13 @@ std::string report();
 // Three lines: app and hardware model, processor and memory, graphics, system and power.
 std::string machine();
 
+// "<version> (<build number>)", each "?" when the build did not say.
+std::string version();
+
 // "cancelled" for Cancelled; otherwise the error's type name without namespaces, its domain and
 // its numeric code: "system_error generic 2" for a std::system_error (its category's name and
-// value), "DecodingError quorrel 0" for every other error.
+// value), our own Error's `diagnosticCode()` ("FileSystemError errno 28", "NetworkError curl
+// 28"), "DecodingError quorrel 0" for every other error.
 std::string describe(const std::exception& error);
 
 namespace detail {

@@ -2,6 +2,8 @@
 
 #include "catalogue/Json.h"
 #include "platform/Error.h"
+#include "platform/files/FileSystem.h"
+#include "platform/system/HttpClient.h"
 #include "platform/system/MachineInfo.h"
 #include "support/Files.h"
 #include "support/TempDir.h"
@@ -283,6 +285,8 @@ TEST(DiagFormatTest, MachineDescriptionHasThreeLines) {
     std::string real = Diag::machine();
     EXPECT_EQ(std::count(real.begin(), real.end(), '\n'), 2) << real;
     EXPECT_TRUE(real.starts_with("app ")) << real;
+    // A build from a checkout names its commit.
+    EXPECT_EQ(real.find("(?)"), std::string::npos) << real;
     EXPECT_NE(real.find("\ncpu "), std::string::npos);
     EXPECT_NE(real.find("\ngpu "), std::string::npos);
 }
@@ -303,6 +307,12 @@ TEST(DiagFormatTest, DescribesErrors) {
               "DecodingError quorrel 0");
     EXPECT_EQ(Diag::describe(std::runtime_error("x")), "runtime_error quorrel 0");
     EXPECT_EQ(Diag::describe(LocalError()), "LocalError quorrel 0");
+    // Our own errors keep the code of the library that failed.
+    EXPECT_EQ(Diag::describe(FileSystemError(ENOSPC, "write", "/out/a")),
+              "FileSystemError errno 28");
+    EXPECT_EQ(Diag::describe(NetworkError("The download failed (timeout).", 28)),
+              "NetworkError curl 28");
+    EXPECT_EQ(Diag::describe(NetworkError("The request timed out.")), "NetworkError quorrel 0");
 }
 
 } // namespace

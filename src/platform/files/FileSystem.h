@@ -22,6 +22,7 @@ public:
     FileSystemError(int code, std::string_view operation, const std::filesystem::path& path);
     FileSystemError(int code, const std::string& sentence) : Error(sentence), m_code(code) {}
     int code() const { return m_code; }
+    Code diagnosticCode() const noexcept override { return {"errno", m_code}; }
 
 private:
     int m_code;

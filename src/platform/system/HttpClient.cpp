@@ -197,7 +197,7 @@ void perform(CURL* easy, Transfer& transfer, std::chrono::milliseconds idleTimeo
             result = message->data.result;
     if (result != CURLE_OK) {
         const std::string detail = errorText[0] ? errorText : curl_easy_strerror(result);
-        throw NetworkError("The download failed (" + detail + ").");
+        throw NetworkError("The download failed (" + detail + ").", static_cast<long>(result));
     }
     // A reply without a body (an error status, an empty file) still has its status told.
     if (!transfer.responded)

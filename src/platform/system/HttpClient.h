@@ -17,7 +17,15 @@ namespace quorrel {
 // failure, a connection that closed before the whole body arrived, or an idle connection.
 class NetworkError : public Error {
 public:
-    using Error::Error;
+    // `curlCode`: libcurl's CURLcode of the failed transfer, 0 when it is not curl's.
+    explicit NetworkError(const std::string& sentence, long curlCode = 0)
+        : Error(sentence), m_curlCode(curlCode) {}
+    Code diagnosticCode() const noexcept override {
+        return m_curlCode != 0 ? Code{"curl", m_curlCode} : Code{};
+    }
+
+private:
+    long m_curlCode = 0;
 };
 
 // One HTTP GET. Only https is spoken (TLS verification always on), redirects are followed
