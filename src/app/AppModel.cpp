@@ -2,6 +2,7 @@
 
 #include "analysis/ModelStore.h"
 #include "app/MainThreadRelay.h"
+#include "app/SourceCheck.h"
 #include "app/ThumbnailProvider.h"
 #include "app/UsageReporter.h"
 #include "catalogue/Diag.h"
@@ -154,6 +155,13 @@ void AppModel::setFileCount(int count) {
         return;
     m_fileCount = count;
     emit fileCountChanged();
+}
+
+void AppModel::setOverLimit(std::int64_t count) {
+    if (m_overLimit == count)
+        return;
+    m_overLimit = count;
+    emit overLimitChanged();
 }
 
 void AppModel::setPass1Done(bool done) {

@@ -74,6 +74,8 @@ class AppModel : public QObject {
     Q_PROPERTY(QString undoNote READ undoNote NOTIFY undoNoteChanged)
     Q_PROPERTY(QList<QUrl> sources READ sourceUrls NOTIFY sourcesChanged)
     Q_PROPERTY(int fileCount READ fileCount NOTIFY fileCountChanged)
+    // Files of the current sort left out because it holds more than `sortLimit`.
+    Q_PROPERTY(qint64 overLimit READ overLimit NOTIFY overLimitChanged)
     // Append-only list models; their `count` changes as they grow.
     Q_PROPERTY(quorrel::MediaItemListModel* items READ items CONSTANT)
     Q_PROPERTY(quorrel::SortedFileListModel* analyzed READ analyzed CONSTANT)
@@ -131,6 +133,7 @@ public:
     const std::vector<std::filesystem::path>& sources() const { return m_sources; }
     QList<QUrl> sourceUrls() const;
     int fileCount() const { return m_fileCount; }
+    qint64 overLimit() const { return m_overLimit; }
     MediaItemListModel* items() { return &m_items; }
     SortedFileListModel* analyzed() { return &m_analyzed; }
     SortedFileListModel* refined() { return &m_refined; }
@@ -211,6 +214,7 @@ signals:
     void undoNoteChanged();
     void sourcesChanged();
     void fileCountChanged();
+    void overLimitChanged();
     void pass1DoneChanged();
     void namingChanged();
     void preparingSinceChanged();
@@ -233,6 +237,7 @@ private:
     void setError(const QString& error);
     void setUndoNote(const QString& note);
     void setFileCount(int count);
+    void setOverLimit(std::int64_t count);
     void setPass1Done(bool done);
     void setNaming(std::optional<SortEvent::Naming> naming);
     void setPreparingSince(const QDateTime& since);
@@ -269,6 +274,7 @@ private:
     QString m_undoNote;
     std::vector<std::filesystem::path> m_sources;
     int m_fileCount = 0;
+    std::int64_t m_overLimit = 0;
     MediaItemListModel m_items;
     SortedFileListModel m_analyzed;
     SortedFileListModel m_refined;

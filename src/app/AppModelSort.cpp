@@ -5,6 +5,7 @@
 #include "analysis/ImageTools.h"
 #include "analysis/ModelStore.h"
 #include "app/MainThreadRelay.h"
+#include "app/SourceCheck.h"
 #include "app/UsageReporter.h"
 #include "catalogue/Diag.h"
 #include "catalogue/LogFormat.h"
@@ -91,18 +92,28 @@ void AppModel::start(const std::vector<std::filesystem::path>& sources) {
     setError({});
     setUndoNote({});
 
+    // A source or chosen output folder that is not there is refused before anything is made.
+    auto refusal = SourceCheck::refusal(sources, m_services.home);
+    if (!refusal && m_settings.outputPath())
+        refusal = SourceCheck::outputRefusal(*m_settings.outputPath(), m_services.home);
+    if (refusal) {
+        setError(*refusal);
+        return;
+    }
+
     const bool allFiles = m_settings.sortAllFiles();
     const auto count = static_cast<int>(
         MediaScanner::list(sources, std::numeric_limits<std::int64_t>::max(), allFiles)
             .urls.size());
     if (count == 0) {
-        setError(allFiles ? nothingThere : onlyDocuments);
+        setError(!allFiles && SourceCheck::holdsOtherFiles(sources) ? onlyDocuments : nothingThere);
         return;
     }
 
     clearResults();
     setSources(sources);
     setFileCount(count);
+    setOverLimit(0);
     setPhase(Phase::Sorting);
 
     auto task = std::make_shared<SortTask>();
@@ -175,10 +186,15 @@ void AppModel::scanned(const std::shared_ptr<SortTask>& task, ScanResult scan, d
         return;
     }
     Diag::log("scan: " + std::to_string(scan.items.size()) + " files in " +
-              LogFormat::fixed(m_services.now() - scanStart, 1) + " s");
+              LogFormat::fixed(m_services.now() - scanStart, 1) + " s" +
+              (scan.skippedOverLimit > 0
+                   ? " · " + std::to_string(scan.skippedOverLimit) + " over the limit of " +
+                         std::to_string(sortLimit) + " left out"
+                   : std::string()));
     const int count = static_cast<int>(scan.items.size());
     m_items.replace(scan.items);
     setFileCount(count);
+    setOverLimit(scan.skippedOverLimit);
     task->scan = std::move(scan);
     waitForEngine(task);
 }
@@ -317,7 +333,11 @@ void AppModel::sortEnded(const std::shared_ptr<SortTask>& task, std::optional<So
                 backToDrop();
         } catch (const std::exception& error) {
             Diag::log("sort: failed · " + Diag::describe(error));
-            setError(QString::fromStdString(error.what()));
+            // A chosen output folder that went away during the sort is named as at the start.
+            const auto gone = m_settings.outputPath()
+                                  ? SourceCheck::outputRefusal(*m_settings.outputPath(), m_services.home)
+                                  : std::nullopt;
+            setError(gone ? *gone : QString::fromStdString(error.what()));
             setPhase(m_pass1Done ? Phase::Done : Phase::Drop);
         } catch (...) {
             Diag::log("sort: failed · unknown");
@@ -377,12 +397,14 @@ void AppModel::backToDrop() {
     clearResults();
     setSources({});
     setFileCount(0);
+    setOverLimit(0);
     setPhase(Phase::Drop);
 }
 
 void AppModel::handle(const SortEvent& event) {
     if (const auto* scanned = event.as<SortEvent::Scanned>()) {
         setFileCount(static_cast<int>(scanned->items.size()));
+        setOverLimit(scanned->overLimit);
         if (m_items.count() != static_cast<int>(scanned->items.size()))
             m_items.replace(scanned->items);
     } else if (const auto* analyzed = event.as<SortEvent::Analyzed>()) {

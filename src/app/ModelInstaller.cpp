@@ -1,6 +1,7 @@
 #include "app/ModelInstaller.h"
 
 #include "analysis/ModelStore.h"
+#include "app/DownloadFailure.h"
 #include "app/FailureText.h"
 #include "app/MainThreadRelay.h"
 #include "app/Settings.h"
@@ -16,16 +17,6 @@ namespace {
 
 std::string wholeSeconds(double seconds) {
     return std::to_string(static_cast<long long>(std::trunc(seconds)));
-}
-
-QString sentence(std::exception_ptr failure) {
-    try {
-        std::rethrow_exception(failure);
-    } catch (const std::exception& error) {
-        return QString::fromStdString(error.what());
-    } catch (...) {
-        return "The download failed.";
-    }
 }
 
 } // namespace
@@ -128,7 +119,7 @@ void ModelInstaller::install(bool background) {
                 if (failure) {
                     Diag::log("download: failed after " + elapsed + " s · " +
                               describeFailure(failure));
-                    emit failed(sentence(failure));
+                    emit failed(DownloadFailure::sentence(failure, m_store->manifest()));
                 } else {
                     Diag::log("download: done in " + elapsed + " s");
                     emit installed();

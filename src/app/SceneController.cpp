@@ -349,6 +349,7 @@ StatusSentence SceneController::statusSentence() const {
     s.items = m_model->items()->count();
     s.analyzed = m_model->analyzed()->count();
     s.fileCount = m_model->fileCount();
+    s.overLimit = m_model->overLimit();
     if (const QDateTime since = m_model->preparingSince(); since.isValid())
         s.preparingFor = since.msecsTo(QDateTime::currentDateTime()) / 1000.0;
     return s;

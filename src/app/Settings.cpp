@@ -1,6 +1,7 @@
 #include "app/Settings.h"
 
 #include "analysis/ModelMirror.h"
+#include "app/SourceCheck.h"
 #include "scene/SceneStyle.h"
 
 #include <QDir>
@@ -39,16 +40,21 @@ QUrl toUrl(const std::filesystem::path& path) {
     return QUrl::fromLocalFile(toQString(path));
 }
 
-// A stored folder "bookmark": its absolute path, when something still exists there.
-std::optional<std::filesystem::path> resolve(const QVariant& stored) {
+// A stored folder "bookmark": its absolute path.
+std::optional<std::filesystem::path> storedPath(const QVariant& stored) {
     if (!stored.isValid())
         return std::nullopt;
     const QString text = stored.toString();
     if (text.isEmpty() || !QDir::isAbsolutePath(text))
         return std::nullopt;
+    return toPath(text);
+}
+
+// The same, when something still exists there.
+std::optional<std::filesystem::path> resolve(const QVariant& stored) {
+    auto path = storedPath(stored);
     std::error_code ignored;
-    const auto path = toPath(text);
-    if (!std::filesystem::exists(path, ignored))
+    if (!path || !std::filesystem::exists(*path, ignored))
         return std::nullopt;
     return path;
 }
@@ -60,15 +66,17 @@ std::optional<std::filesystem::path> localFolder(const QUrl& folder) {
     return toPath(QDir::cleanPath(folder.toLocalFile()));
 }
 
-// The folder the source starts with: the stored one when it still exists, else Downloads.
+// The folder the source starts with: the stored one when it still exists, else Downloads, else
+// the home folder: never a folder that is not there.
 std::filesystem::path startingSource(const QSettings& settings) {
     if (auto stored = resolve(settings.value(sourceKey)))
         return *stored;
     // The XDG user folders; Qt falls back to ~/Downloads itself.
-    const QString downloads = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
-    if (!downloads.isEmpty())
-        return toPath(downloads);
-    return toPath(QDir::homePath()) / "Downloads";
+    const auto home = toPath(QDir::homePath());
+    return SourceCheck::existingFolder(
+        {toPath(QStandardPaths::writableLocation(QStandardPaths::DownloadLocation)),
+         home / "Downloads"},
+        home);
 }
 
 } // namespace
@@ -77,7 +85,9 @@ Settings::Settings(std::filesystem::path home, QObject* parent)
     : QObject(parent), m_home(std::move(home)) {
     const QSettings settings = store();
     m_sourceFolder = startingSource(settings);
-    m_outputFolder = resolve(settings.value(outputKey));
+    // A chosen output folder that is missing now (its disk unplugged) stays chosen: a sort then
+    // says so rather than writing to the default location.
+    m_outputFolder = storedPath(settings.value(outputKey));
     m_sortAllFiles = readBool(settings.value(sortAllFilesKey), true);
     m_keepNames = readBool(settings.value(keepNamesKey), false);
     m_sounds = readBool(settings.value(soundsKey), false);

@@ -1,5 +1,6 @@
 #include "app/StatusSentence.h"
 
+#include "catalogue/MediaScanner.h"
 #include "scene/SceneCount.h"
 
 #include <cmath>
@@ -14,7 +15,13 @@ QString StatusSentence::text(const QLocale& locale) const {
     auto n = [&](qint64 value) {
         return SceneCount::text(value, locale);
     };
-    const QString suffix = slowNote.isEmpty() ? QString() : QStringLiteral(" · ") + slowNote;
+    const QString leftOut = overLimit <= 0
+                                ? QString()
+                                : QStringLiteral(" · ") + n(overLimit) +
+                                      QStringLiteral(" files over the limit of ") +
+                                      n(MediaScanner::maxFiles) + QStringLiteral(" left out");
+    const QString suffix =
+        (slowNote.isEmpty() ? QString() : QStringLiteral(" · ") + slowNote) + leftOut;
     if (!error.isEmpty())
         return error;
     if (naming && namingDone < namingTotal && (phase == Phase::done || stage == Stage::ending))
@@ -43,7 +50,7 @@ QString StatusSentence::text(const QLocale& locale) const {
                QStringLiteral(" files…") + suffix;
     }
     return QStringLiteral("Done ✓ · ") + n(fileCount) +
-           QStringLiteral(" files · originals untouched");
+           QStringLiteral(" files · originals untouched") + leftOut;
 }
 
 } // namespace quorrel

@@ -23,6 +23,8 @@ struct StatusSentence {
     int items = 0;
     int analyzed = 0;
     int fileCount = 0;
+    // Files left out over the per-sort limit.
+    qint64 overLimit = 0;
     // Seconds since the AI began preparing, when it is preparing.
     std::optional<double> preparingFor;
 

@@ -102,7 +102,9 @@ public:
     // per file, `stalled` for every step switched off, `organized` and `finished` through
     // `onEvent`, and returns the run that `finished` carries. Throws Cancelled when `stop` is
     // requested during pass 1 (after the files in analysis have answered; nothing is written),
-    // and the organizer's error when the output folder cannot be written.
+    // and the organizer's error when the output folder cannot be written. A given `output`
+    // goes inside a folder the caller chose: when that folder is gone by the time the files are
+    // placed (its disk unplugged), FileSystemError ENOENT is thrown and nothing is made.
     SortRun sort(const std::vector<std::filesystem::path>& sources, const SortOptions& options,
                  const std::optional<std::filesystem::path>& output,
                  std::optional<ScanResult> scanned, const EventSink& onEvent,

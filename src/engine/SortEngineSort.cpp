@@ -12,12 +12,14 @@
 #include "platform/files/UserFolders.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <condition_variable>
 #include <cstdlib>
 #include <deque>
 #include <exception>
 #include <set>
 #include <string>
+#include <system_error>
 #include <unistd.h>
 #include <utility>
 #include <variant>
@@ -190,6 +192,11 @@ SortRun SortEngine::sort(const std::vector<fs::path>& sources, const SortOptions
         run.notes.push_back(std::to_string(scan.skippedOverLimit) + " file(s) over the limit of " +
                             std::to_string(options.limit) + " were not sorted.");
 
+    // The folder the caller chose is never made anew (on the internal disk, in place of an
+    // unplugged one); only the default location is made when missing.
+    std::error_code unseen;
+    if (output && !std::filesystem::is_directory(output->parent_path(), unseen))
+        throw FileSystemError(ENOENT, "find the folder for sorted folders", output->parent_path());
     const Clock::time_point writing = Clock::now();
     Organizer::write(run);
     std::set<std::string> folders;

@@ -112,10 +112,29 @@ private slots:
         QVERIFY(!model.error().isEmpty());
         QVERIFY(log.has("download: start · 2 MB\n"));
         QVERIFY2(log.has("download: failed after 0 s · FileSystemError"), log.text().c_str());
+        // The log keeps the cause's code: the mirror has no such file.
+        QVERIFY2(log.has("FileSystemError errno 2\n"), log.text().c_str());
         // A new attempt clears the sentence first.
         model.installer()->downloadModels();
         QVERIFY(model.error().isEmpty());
         QTRY_COMPARE_WITH_TIMEOUT(ends.count(), 2, 30000);
+    }
+
+    // A corrupted file is named by its component, not by its path inside the model folder.
+    void aCorruptDownloadNamesItsComponent() {
+        AppFixture fixture(false, {component("clip", {"weights"})});
+        fixture.manifest.components[0].title = "CLIP image and text encoders";
+        fixture.store = std::make_shared<ModelStore>(fixture.manifest, fixture.home / "models",
+                                                     fixture.store->downloads());
+        const auto mirror = fixture.folder("mirror", {});
+        writeFile(mirror / "weights", "bytes of weighTS");
+        AppModel model(fixture.services());
+        model.setModelMirror(QString::fromStdString(mirror.string()));
+        QSignalSpy ends(&model, &AppModel::downloadEnded);
+        model.downloadModels();
+        QTRY_COMPARE_WITH_TIMEOUT(ends.count(), 1, 30000);
+        QCOMPARE(model.error(), QString("The download of CLIP image and text encoders was "
+                                        "corrupted. Please try again."));
     }
 
     void nothingMissingOnlyPrunes() {

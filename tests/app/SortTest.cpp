@@ -2,6 +2,9 @@
 
 #include <future>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace quorrel::test {
 namespace {
 
@@ -58,6 +61,10 @@ private slots:
                                            "files\" to sort documents too.";
         QTest::newRow("empty folder")
             << true << QStringList{} << "There is nothing to sort in that folder.";
+        // Turning "Sort all files" on would find nothing either: no advice to do so.
+        QTest::newRow("nothing with all files either")
+            << false << QStringList{"film.part", "setup.crdownload"}
+            << "There is nothing to sort in that folder.";
     }
 
     void emptyFoldersGiveTheirSentences() {
@@ -75,6 +82,105 @@ private slots:
         QCOMPARE(model.error(), error);
         QCOMPARE(model.phase(), AppModel::Phase::Drop);
         QVERIFY(model.sources().empty());
+    }
+
+    // A source that cannot be sorted is refused by name before the sort: no output folder, no
+    // past sort, the window stays where it was.
+    void unusableSourcesAreRefusedByName_data() {
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("mistyped folder") << "Downlods"
+                                         << "There is no folder or file named “~/Downlods”.";
+        QTest::newRow("an option taken for a folder")
+            << "--help"
+            << "There is no folder or file named “~/--help”.";
+        QTest::newRow("a file in a missing folder")
+            << "gone/a.jpg"
+            << "There is no folder or file named “~/gone/a.jpg”.";
+        QTest::newRow("a named pipe") << "pipe"
+                                      << "“~/pipe” is neither a folder nor a file.";
+        QTest::newRow("an unreadable folder") << "locked"
+                                              << "Quorrel isn't allowed to read “~/locked”.";
+    }
+
+    void unusableSourcesAreRefusedByName() {
+        QFETCH(QString, source);
+        QFETCH(QString, error);
+        AppFixture fixture;
+        const auto photos = fixture.folder("photos", {"a.jpg"});
+        QVERIFY(::mkfifo((fixture.home / "pipe").c_str(), 0600) == 0);
+        const auto locked = fixture.folder("locked", {"b.jpg"});
+        std::filesystem::permissions(locked, std::filesystem::perms::none);
+        if (source == "locked" && ::access(locked.c_str(), R_OK) == 0) {
+            std::filesystem::permissions(locked, std::filesystem::perms::owner_all);
+            QSKIP("this user reads every folder");
+        }
+        AppModel model(fixture.services());
+        model.start(urls({fixture.home / source.toStdString(), photos}));
+        std::filesystem::permissions(locked, std::filesystem::perms::owner_all);
+        QCOMPARE(model.error(), error);
+        QCOMPARE(model.phase(), AppModel::Phase::drop);
+        QVERIFY(model.sources().empty());
+        QVERIFY(!std::filesystem::exists(fixture.home / "Quorrel"));
+        QVERIFY(model.pastRuns().isEmpty());
+    }
+
+    void aMissingOutputFolderIsNeverMadeAnew() {
+        AppFixture fixture;
+        const auto photos = fixture.folder("photos", {"a.jpg"});
+        const auto disk = fixture.home / "media" / "Backup";
+        AppModel model(fixture.services());
+        model.setOutputFolder(
+            QUrl::fromLocalFile(QString::fromStdString((disk / "Sorted").string())));
+        model.start(urls({photos}));
+        QCOMPARE(model.error(), QString("The folder for sorted folders, “~/media/Backup/Sorted”, "
+                                        "isn't there: connect its disk, choose another folder, "
+                                        "or use the default."));
+        QCOMPARE(model.phase(), AppModel::Phase::drop);
+        QVERIFY(!std::filesystem::exists(fixture.home / "media"));
+        QVERIFY(!std::filesystem::exists(fixture.home / "Quorrel"));
+
+        // The folder goes away while the sort runs: the files are not placed anywhere else.
+        std::filesystem::create_directories(disk / "Sorted");
+        auto gate = std::make_shared<Gate>();
+        auto services = fixture.services();
+        services.basicEngine = [gate] {
+            return namingEngine(gate);
+        };
+        AppModel held(std::move(services));
+        QCOMPARE(held.outputPath(), std::optional(disk / "Sorted"));
+        QSignalSpy ends(&held, &AppModel::sortTaskEnded);
+        held.start(urls({photos}));
+        QTRY_VERIFY_WITH_TIMEOUT(gate->waiting() > 0, 30000);
+        std::filesystem::remove_all(disk);
+        gate->open();
+        QTRY_COMPARE_WITH_TIMEOUT(ends.count(), 1, 30000);
+        QCOMPARE(held.error(), QString("The folder for sorted folders, “~/media/Backup/Sorted”, "
+                                       "isn't there: connect its disk, choose another folder, or "
+                                       "use the default."));
+        QCOMPARE(held.phase(), AppModel::Phase::drop);
+        QVERIFY(!std::filesystem::exists(disk));
+        QVERIFY(!std::filesystem::exists(fixture.home / "Quorrel"));
+    }
+
+    // Files over the per-sort limit are not sorted, and the state and the log say how many.
+    void filesOverTheLimitAreCounted() {
+        AppFixture fixture;
+        std::vector<std::string> names;
+        for (int i = 0; i < AppModel::sortLimit + 2; ++i)
+            names.push_back("n" + std::to_string(i) + ".txt");
+        const auto folder = fixture.folder("many", names);
+        AppModel model(fixture.services());
+        QSignalSpy ends(&model, &AppModel::sortTaskEnded);
+        LogTail log;
+        model.start(urls({folder}));
+        QTRY_COMPARE_WITH_TIMEOUT(ends.count(), 1, 60000);
+        QCOMPARE(model.fileCount(), 3000);
+        QCOMPARE(model.overLimit(), 2);
+        QVERIFY2(log.has("scan: 3000 files in 0.0 s · 2 over the limit of 3000 left out"),
+                 log.text().c_str());
+        model.newShoot();
+        QCOMPARE(model.overLimit(), 0);
     }
 
     void folderNamesAreSplitAndTrimmed() {

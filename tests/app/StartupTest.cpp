@@ -1,6 +1,7 @@
 #include "app/AppTestSupport.h"
 #include "app/UsageReporter.h"
 
+#include <QDir>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QStandardPaths>
@@ -16,29 +17,32 @@ private slots:
         QTest::addColumn<bool>("sortAllFiles");
         QTest::addColumn<bool>("keepNames");
         QTest::addColumn<bool>("downloadsSource");
-        QTest::addColumn<bool>("hasOutput");
+        QTest::addColumn<QString>("output"); // "", "@out" or "@gone"
         const QVariantMap none;
-        QTest::newRow("first launch") << none << true << false << true << false;
+        QTest::newRow("first launch") << none << true << false << true << QString();
         QTest::newRow("booleans stored")
             << QVariantMap{{"sortAllFiles", false}, {"keepNames", true}} << false << true << true
-            << false;
+            << QString();
         QTest::newRow("boolean texts")
             << QVariantMap{{"sortAllFiles", "false"}, {"keepNames", "true"}} << false << true
-            << true << false;
+            << true << QString();
         QTest::newRow("other texts take the defaults")
             << QVariantMap{{"sortAllFiles", "no"}, {"keepNames", "yes"}} << true << false << true
-            << false;
+            << QString();
         QTest::newRow("numbers take the defaults")
-            << QVariantMap{{"sortAllFiles", 0}, {"keepNames", 1}} << true << false << true << false;
+            << QVariantMap{{"sortAllFiles", 0}, {"keepNames", 1}} << true << false << true
+            << QString();
         QTest::newRow("folders that exist")
             << QVariantMap{{"sourceBookmark", "@src"}, {"outputBookmark", "@out"}} << true << false
-            << false << true;
+            << false << QString("@out");
+        // A chosen output folder that is gone (an unplugged disk) stays chosen: sorts say so
+        // rather than writing to the default location.
         QTest::newRow("folders deleted since")
             << QVariantMap{{"sourceBookmark", "@gone"}, {"outputBookmark", "@gone"}} << true
-            << false << true << false;
+            << false << true << QString("@gone");
         QTest::newRow("relative paths")
             << QVariantMap{{"sourceBookmark", "src"}, {"outputBookmark", "out"}} << true << false
-            << true << false;
+            << true << QString();
     }
 
     void storedKeysBecomeFields() {
@@ -46,7 +50,7 @@ private slots:
         QFETCH(bool, sortAllFiles);
         QFETCH(bool, keepNames);
         QFETCH(bool, downloadsSource);
-        QFETCH(bool, hasOutput);
+        QFETCH(QString, output);
         AppFixture fixture;
         const auto src = fixture.folder("src", {});
         const auto out = fixture.folder("out", {});
@@ -66,16 +70,38 @@ private slots:
         AppModel model(fixture.services());
         QCOMPARE(model.settings()->sortAllFiles(), sortAllFiles);
         QCOMPARE(model.settings()->keepNames(), keepNames);
+        // Downloads, or the home folder where there is no Downloads folder.
         const auto downloads = std::filesystem::path(
             QStandardPaths::writableLocation(QStandardPaths::DownloadLocation).toStdString());
-        QCOMPARE(model.settings()->sourcePath() == downloads, downloadsSource);
+        const auto fallback = std::filesystem::is_directory(downloads)
+                                  ? downloads
+                                  : std::filesystem::path(QDir::homePath().toStdString());
+        QCOMPARE(model.settings()->sourcePath() == fallback, downloadsSource);
         if (!downloadsSource)
             QCOMPARE(model.settings()->sourcePath(), src);
-        QCOMPARE(model.settings()->outputPath().has_value(), hasOutput);
-        QCOMPARE(model.settings()->outputLocationPath(),
-                 hasOutput ? out : fixture.home / "Quorrel");
+        const auto chosen = output == "@out"    ? std::optional(out)
+                            : output == "@gone" ? std::optional(fixture.home / "gone")
+                                                : std::nullopt;
+        QCOMPARE(model.settings()->outputPath(), chosen);
+        QCOMPARE(model.settings()->outputLocationPath(), chosen.value_or(fixture.home / "Quorrel"));
         QCOMPARE(model.phase(), AppModel::Phase::Drop);
         QVERIFY(model.error().isEmpty());
+    }
+
+    // The start card never offers a folder that is not there: without a Downloads folder the
+    // source starts at the home folder.
+    void theDefaultSourceFolderExists() {
+        AppFixture fixture;
+        const auto downloads = std::filesystem::path(
+            QStandardPaths::writableLocation(QStandardPaths::DownloadLocation).toStdString());
+        std::filesystem::remove_all(downloads);
+        QCOMPARE(AppModel::defaultSourceFolder(),
+                 std::filesystem::path(QDir::homePath().toStdString()));
+        std::filesystem::create_directories(downloads);
+        QCOMPARE(AppModel::defaultSourceFolder(), downloads);
+        AppModel model(fixture.services());
+        QCOMPARE(model.sourcePath(), downloads);
+        std::filesystem::remove_all(downloads);
     }
 
     void assignmentsAreStoredForTheNextLaunch() {

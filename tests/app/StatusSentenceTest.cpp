@@ -97,6 +97,34 @@ private slots:
         s.phase = Phase::sorting;
         QVERIFY(s.busy());
     }
+
+    void filesLeftOutOverTheLimitAreSaid_data() {
+        QTest::addColumn<int>("phase");
+        QTest::addColumn<int>("stage");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("looking") << int(Phase::sorting) << int(Stage::collecting)
+                                 << "Looking at 3 / 3,000 files… · 100 files over the limit of "
+                                    "3,000 left out";
+        QTest::newRow("sorting") << int(Phase::sorting) << int(Stage::sorting)
+                                 << "Sorting 3 / 3,000… · 100 files over the limit of 3,000 left "
+                                    "out";
+        QTest::newRow("done") << int(Phase::done) << int(Stage::done)
+                              << "Done ✓ · 3,000 files · originals untouched · 100 files over "
+                                 "the limit of 3,000 left out";
+    }
+    void filesLeftOutOverTheLimitAreSaid() {
+        QFETCH(int, phase);
+        QFETCH(int, stage);
+        QFETCH(QString, text);
+        StatusSentence s;
+        s.phase = Phase(phase);
+        s.stage = Stage(stage);
+        s.items = 3000;
+        s.analyzed = 3;
+        s.fileCount = 3000;
+        s.overLimit = 100;
+        QCOMPARE(s.text(QLocale(QLocale::English, QLocale::UnitedStates)), text);
+    }
 };
 
 QUORREL_APP_TEST(StatusSentenceTest)

@@ -6,6 +6,7 @@
 #include "catalogue/MediaScanner.h"
 #include "engine/EngineTestSupport.h"
 #include "organizer/RunRecord.h"
+#include "platform/files/FileSystem.h"
 
 #include <gtest/gtest.h>
 
@@ -160,6 +161,7 @@ TEST_F(SortRunTest, GivenScanIsUsedAsItIsWithItsOverLimitNoteAndKeptNames) {
     auto engine = SortEngine::basic();
     Recorder recorder;
     const fs::path output = home / "chosen" / "2024-05-01 14.30";
+    fs::create_directories(output.parent_path()); // the folder the caller chose
 
     const SortRun run =
         engine->sort({source()}, SortOptions({}, 3000, false, true), output, scan, recorder.sink());
@@ -173,6 +175,23 @@ TEST_F(SortRunTest, GivenScanIsUsedAsItIsWithItsOverLimitNoteAndKeptNames) {
     ASSERT_EQ(run.files.size(), 2u);
     EXPECT_EQ(run.files[0].relativePath, "Documents/first.txt");
     EXPECT_EQ(run.files[1].relativePath, "Documents/second.txt");
+}
+
+// A chosen folder that is gone when the files are placed (its disk unplugged) is not made anew
+// in its place: the sort fails and nothing is written.
+TEST_F(SortRunTest, AChosenFolderThatIsGoneIsNotMadeAnew) {
+    file("first.txt");
+    auto engine = SortEngine::basic();
+    Recorder recorder;
+    const fs::path output = home / "disk" / "Sorted" / "2024-05-01 14.30";
+    try {
+        engine->sort({source()}, SortOptions({}, 3000, false, true), output, std::nullopt,
+                     recorder.sink());
+        ADD_FAILURE() << "the sort wrote into a folder it made";
+    } catch (const FileSystemError& error) {
+        EXPECT_EQ(error.code(), ENOENT);
+    }
+    EXPECT_FALSE(fs::exists(home / "disk"));
 }
 
 TEST_F(SortRunTest, HungStepIsSwitchedOffAndTheSortGoesOn) {
