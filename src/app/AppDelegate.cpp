@@ -1,5 +1,7 @@
 #include "app/AppDelegate.h"
 
+#include "catalogue/Diag.h"
+
 #include <QDir>
 #include <QRegularExpression>
 
@@ -16,18 +18,34 @@ void AppDelegate::openUrls(const QList<QUrl>& urls) {
             files.append(url);
     if (files.isEmpty())
         return;
-    if (m_onOpen)
+    if (m_pending.isEmpty() && canHand()) {
         m_onOpen(files);
-    else
-        m_pending.append(files);
+        return;
+    }
+    m_pending.append(files);
+    if (m_onOpen)
+        Diag::log("open: " + std::to_string(files.size()) +
+                  " folder(s) wait until the window can sort them");
 }
 
 void AppDelegate::connectHandler(Handler handler) {
     m_onOpen = std::move(handler);
-    if (m_pending.isEmpty() || !m_onOpen)
+    offerPending();
+}
+
+void AppDelegate::setReady(std::function<bool()> ready) {
+    m_ready = std::move(ready);
+}
+
+void AppDelegate::offerPending() {
+    if (m_pending.isEmpty() || !canHand())
         return;
     const QList<QUrl> urls = std::exchange(m_pending, {});
     m_onOpen(urls);
+}
+
+bool AppDelegate::canHand() const {
+    return m_onOpen && (!m_ready || m_ready());
 }
 
 QList<QUrl> urlsFromArguments(const QStringList& arguments, const QString& workingDirectory) {

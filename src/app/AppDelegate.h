@@ -10,8 +10,9 @@ namespace quorrel {
 
 // Receives the folders the desktop asks the application to open (its command line, the
 // launcher, a second launch forwarded over the session bus) and hands them to the window once
-// its content is on screen. Folders that arrive earlier wait in `pending` and start one sort
-// together, in arrival order. Main thread only.
+// its content is on screen and it can take a sort. Folders that arrive earlier, or while the
+// window cannot take them (the setup screen, a sort that runs), wait in `pending`, with one log
+// line, and start one sort together, in arrival order, as soon as it can. Main thread only.
 class AppDelegate : public QObject {
     Q_OBJECT
 public:
@@ -27,10 +28,18 @@ public:
     // earlier one, and whatever is pending goes to it in one call.
     void connectHandler(Handler handler);
 
+    // Whether the window can take a sort now; without one, it always can.
+    void setReady(std::function<bool()> ready);
+    // Hands what is pending to the handler when there is one and the window is ready.
+    void offerPending();
+
     const QList<QUrl>& pending() const { return m_pending; }
 
 private:
+    bool canHand() const;
+
     Handler m_onOpen;
+    std::function<bool()> m_ready;
     QList<QUrl> m_pending;
 };
 

@@ -17,6 +17,7 @@ Item {
         id: scene
         objectName: "sceneController"
         anchors.fill: parent
+        reduceMotion: DesktopMotion.reduce
     }
 
     // Folders from the file manager start a sort wherever they are dropped.

@@ -32,6 +32,32 @@ private slots:
         QCOMPARE(calls.size(), 2);
     }
 
+    // Folders that come while the window cannot sort (the setup screen, a sort that runs) wait
+    // and start one sort as soon as it can, rather than being dropped.
+    void foldersWaitWhileTheWindowCannotSort() {
+        Diag::setEnabled(true);
+        AppDelegate delegate;
+        bool ready = false;
+        delegate.setReady([&] { return ready; });
+        QList<QList<QUrl>> calls;
+        delegate.connectHandler([&](const QList<QUrl>& urls) { calls.append(urls); });
+        const QUrl a = QUrl::fromLocalFile("/shoot/a"), b = QUrl::fromLocalFile("/shoot/b");
+        LogTail log;
+        delegate.openUrls({a});
+        delegate.openUrls({b});
+        QVERIFY(calls.isEmpty());
+        QCOMPARE(delegate.pending(), (QList<QUrl>{a, b}));
+        QVERIFY(log.has("open: 1 folder(s) wait until the window can sort them"));
+        delegate.offerPending();
+        QVERIFY(calls.isEmpty());
+        ready = true;
+        delegate.offerPending();
+        QCOMPARE(calls, (QList<QList<QUrl>>{{a, b}}));
+        QVERIFY(delegate.pending().isEmpty());
+        delegate.openUrls({a});
+        QCOMPARE(calls.size(), 2);
+    }
+
     void requestsWithoutAFileUrlDoNothing() {
         AppDelegate delegate;
         delegate.openUrls({QUrl("https://example.com/shoot"), QUrl("mailto:al@example.com")});

@@ -65,14 +65,13 @@ int main(int argc, char** argv) {
     AppModel::setInstance(&model);
 
     AppDelegate delegate;
+    // Folders wait through the setup screen and a running sort, and start when a sort can.
+    delegate.setReady([&model] {
+        return model.phase() == AppModel::Phase::drop || model.phase() == AppModel::Phase::done;
+    });
+    QObject::connect(&model, &AppModel::phaseChanged, &delegate,
+                     [&delegate] { delegate.offerPending(); });
     delegate.openUrls(opened);
-    QObject::connect(&instance, &SingleInstance::openRequested, &delegate,
-                     [&delegate](const QStringList& urls) {
-                         QList<QUrl> list;
-                         for (const QString& url : urls)
-                             list.append(QUrl(url));
-                         delegate.openUrls(list);
-                     });
 
     QQmlApplicationEngine engine;
     model.installImageProvider(engine);
@@ -80,6 +79,19 @@ int main(int argc, char** argv) {
     if (engine.rootObjects().isEmpty())
         return 1;
     auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().constFirst());
+    // A later launch, with folders or without, brings the window to the front.
+    QObject::connect(&instance, &SingleInstance::openRequested, &delegate,
+                     [&delegate, window](const QStringList& urls) {
+                         if (window) {
+                             window->show();
+                             window->raise();
+                             window->requestActivate();
+                         }
+                         QList<QUrl> list;
+                         for (const QString& url : urls)
+                             list.append(QUrl(url));
+                         delegate.openUrls(list);
+                     });
     // Each time the window's content comes on screen, folders go straight to a sort; those
     // that came earlier start one sort together.
     auto connectDelegate = [&delegate, &model] {
