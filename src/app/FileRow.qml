@@ -80,9 +80,11 @@ Item {
             font: Fonts.font("JetBrains Mono", 11, 400, false)
             color: KitPalette.inkFaint
             elide: Text.ElideMiddle
+            // Through the drawn text only: a shortened name is narrower than its box.
             Rectangle {
+                objectName: "oldNameStrike"
                 anchors.verticalCenter: parent.verticalCenter
-                width: parent.width
+                width: Math.min(parent.width, Math.ceil(parent.contentWidth))
                 height: 1
                 color: KitPalette.inkFaint
             }

@@ -11,7 +11,10 @@ Item {
     id: header
 
     property SceneController controller: null
-    readonly property string folderName: AppModel.sources.length > 0 ? Screens.folderName(AppModel.sources[0]) : ""
+    // Named only while its sort runs or is shown: a sort that failed or stopped before it was
+    // organised leaves the window ready for a drop again.
+    readonly property bool hasSort: AppModel.phase === AppModel.Sorting || AppModel.phase === AppModel.Done
+    readonly property string folderName: hasSort && AppModel.sources.length > 0 ? Screens.folderName(AppModel.sources[0]) : ""
     readonly property bool sorted: controller ? controller.stage === "done" : false
     readonly property string buttonCaption: AppModel.phase === AppModel.Sorting ? "Stop"
                                           : AppModel.phase === AppModel.Done ? "Sort another" : "Sort"

@@ -23,54 +23,113 @@ ApplicationWindow {
     // Closing the main window ends the application.
     onClosing: Qt.quit()
 
+    // A menu as wide as its widest item, so that no item is cut.
+    component FittedMenu: Menu {
+        width: {
+            let widest = 0
+            for (let i = 0; i < count; ++i) {
+                const item = itemAt(i)
+                if (item)
+                    widest = Math.max(widest, item.implicitWidth)
+            }
+            return Math.max(200, widest + leftPadding + rightPadding)
+        }
+    }
+    // A menu item that shows its keyboard shortcut at its right edge.
+    component KeyedItem: MenuItem {
+        id: keyed
+        property string keys: ""
+        contentItem: Item {
+            readonly property real indicatorPadding: keyed.checkable && keyed.indicator ? keyed.indicator.width + keyed.spacing : 0
+            implicitWidth: indicatorPadding + label.implicitWidth + (keyed.keys !== "" ? 32 + keysLabel.implicitWidth : 0)
+            implicitHeight: label.implicitHeight
+            Text {
+                id: label
+                x: parent.indicatorPadding
+                anchors.verticalCenter: parent.verticalCenter
+                text: keyed.text
+                font: keyed.font
+                color: keyed.highlighted ? keyed.palette.highlightedText : keyed.palette.text
+            }
+            Text {
+                id: keysLabel
+                objectName: "menuKeys"
+                anchors.right: parent.right
+                anchors.verticalCenter: parent.verticalCenter
+                text: keyed.keys
+                font: keyed.font
+                color: keyed.highlighted ? keyed.palette.highlightedText : keyed.palette.mid
+            }
+        }
+    }
+
     menuBar: MenuBar {
-        Menu {
+        FittedMenu {
             title: "&Quorrel"
-            MenuItem { text: "About Quorrel"; onTriggered: about.open() }
-            MenuItem { text: "Past Sorts…"; onTriggered: AppModel.showPastSorts = true }
-            MenuItem {
+            KeyedItem { text: "About Quorrel"; onTriggered: about.open() }
+            KeyedItem { text: "Past Sorts…"; onTriggered: AppModel.showPastSorts = true }
+            KeyedItem {
                 text: "Sounds"
                 checkable: true
                 checked: AppModel.settings.sounds
                 onToggled: AppModel.settings.sounds = checked
             }
-            Menu {
+            FittedMenu {
                 title: "Animation"
-                MenuItem {
-                    text: SceneTexts.styleTitle(SceneStyle.Bubble)
-                    checkable: true
-                    checked: AppModel.settings.animationStyle === SceneStyle.Bubble
-                    onTriggered: AppModel.settings.animationStyle = SceneStyle.Bubble
-                }
-                MenuItem {
-                    text: SceneTexts.styleTitle(SceneStyle.CloseUp)
-                    checkable: true
-                    checked: AppModel.settings.animationStyle === SceneStyle.CloseUp
-                    onTriggered: AppModel.settings.animationStyle = SceneStyle.CloseUp
-                }
+                KeyedItem { objectName: "styleBubble"; action: bubbleAction }
+                KeyedItem { objectName: "styleCloseUp"; action: closeUpAction }
             }
-            MenuItem { action: settingsAction }
-            MenuItem { action: quitAction }
+            KeyedItem { action: settingsAction; keys: "Ctrl+," }
+            KeyedItem { action: quitAction; keys: "Ctrl+Q" }
         }
-        Menu {
+        FittedMenu {
             title: "&File"
-            MenuItem { action: newShootAction }
+            KeyedItem { action: newShootAction; keys: "Ctrl+N" }
         }
-        Menu {
+        FittedMenu {
+            objectName: "helpMenu"
             title: "&Help"
-            MenuItem { text: "Copy Diagnostics"; onTriggered: AppModel.copyDiagnostics() }
-            MenuItem {
+            KeyedItem { text: "Copy Diagnostics"; onTriggered: AppModel.copyDiagnostics() }
+            KeyedItem {
                 text: "Show Diagnostics in File Manager"
                 onTriggered: AppModel.showDiagnosticsInFinder()
             }
         }
     }
 
+    // One style is always chosen: choosing the chosen one again keeps it.
+    ActionGroup {
+        id: styleGroup
+        exclusive: true
+    }
+    Action {
+        id: bubbleAction
+        text: SceneTexts.styleTitle(SceneStyle.Bubble)
+        checkable: true
+        checked: AppModel.settings.animationStyle === SceneStyle.Bubble
+        ActionGroup.group: styleGroup
+        onTriggered: AppModel.settings.animationStyle = SceneStyle.Bubble
+    }
+    Action {
+        id: closeUpAction
+        text: SceneTexts.styleTitle(SceneStyle.CloseUp)
+        checkable: true
+        checked: AppModel.settings.animationStyle === SceneStyle.CloseUp
+        ActionGroup.group: styleGroup
+        onTriggered: AppModel.settings.animationStyle = SceneStyle.CloseUp
+    }
+
     Action {
         id: newShootAction
+        objectName: "newShootAction"
         text: "New Shoot"
-        shortcut: "Ctrl+N"
         onTriggered: AppModel.newShoot()
+    }
+    // New Shoot acts whichever of the application's windows has the keyboard.
+    Shortcut {
+        sequence: "Ctrl+N"
+        context: Qt.ApplicationShortcut
+        onActivated: newShootAction.trigger()
     }
     Action {
         id: settingsAction
@@ -85,7 +144,7 @@ ApplicationWindow {
     Action {
         id: quitAction
         text: "Quit Quorrel"
-        shortcut: StandardKey.Quit
+        shortcut: "Ctrl+Q"
         onTriggered: Qt.quit()
     }
 
@@ -121,8 +180,15 @@ ApplicationWindow {
         modal: true
         title: "Quorrel"
         standardButtons: Dialog.Ok
-        Label {
-            text: "Sorts a pile of files into category folders, entirely on this computer."
+        Column {
+            spacing: 8
+            Label {
+                objectName: "aboutVersion"
+                text: "Version " + Screens.version()
+            }
+            Label {
+                text: "Sorts a pile of files into category folders, entirely on this computer."
+            }
         }
     }
 

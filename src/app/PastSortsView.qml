@@ -50,7 +50,9 @@ Rectangle {
         x: 26
         width: sheet.width - 52
         clip: true
-        ScrollBar.vertical.policy: ScrollBar.AlwaysOn
+        // Shown whenever the list is longer than its place, and not at all when it fits.
+        ScrollBar.vertical.policy: contentHeight > availableHeight ? ScrollBar.AlwaysOn
+                                                                   : ScrollBar.AlwaysOff
 
         Column {
             width: scroller.availableWidth
@@ -142,29 +144,55 @@ Rectangle {
         }
     }
 
-    Dialog {
+    // The confirmation, drawn with the kit like the sheet under it.
+    Popup {
         id: confirm
         objectName: "undoConfirm"
         anchors.centerIn: parent
         modal: true
         visible: sortsState.confirming
-        title: "Undo this sort?"
         closePolicy: Popup.CloseOnEscape
-        Label {
-            width: 360
-            text: sortsState.confirmMessage
-            wrapMode: Text.Wrap
+        padding: 22
+        Overlay.modal: Rectangle {
+            color: Qt.rgba(KitPalette.ink.r, KitPalette.ink.g, KitPalette.ink.b, 0.12)
         }
-        footer: DialogButtonBox {
-            Button {
-                text: "Undo sort"
-                DialogButtonBox.buttonRole: DialogButtonBox.DestructiveRole
-                onClicked: sortsState.confirmUndo()
+        background: Rectangle {
+            objectName: "undoConfirmCard"
+            radius: 18
+            color: KitPalette.card
+            border.color: KitPalette.line
+            border.width: 1
+        }
+        contentItem: Column {
+            width: 360
+            Text {
+                objectName: "undoConfirmTitle"
+                text: "Undo this sort?"
+                font: Screens.spaced(Fonts.font("Inter Tight", 18, 700, false), -0.4)
+                color: KitPalette.ink
             }
-            Button {
-                text: "Cancel"
-                DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
-                onClicked: sortsState.cancelUndo()
+            Item { width: 1; height: 8 }
+            Text {
+                width: 360
+                text: sortsState.confirmMessage
+                wrapMode: Text.Wrap
+                font: Fonts.font("Inter", 13, 400, true)
+                color: KitPalette.inkSoft
+            }
+            Item { width: 1; height: 20 }
+            Row {
+                anchors.right: parent.right
+                spacing: 10
+                OutlinePill {
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: "Cancel"
+                    onClicked: sortsState.cancelUndo()
+                }
+                InkPill {
+                    objectName: "undoConfirmButton"
+                    text: "Undo sort"
+                    onClicked: sortsState.confirmUndo()
+                }
             }
         }
         onClosed: sortsState.cancelUndo()

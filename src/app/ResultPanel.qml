@@ -14,8 +14,12 @@ Item {
     Rectangle {
         anchors.fill: parent
         color: Qt.rgba(KitPalette.ink.r, KitPalette.ink.g, KitPalette.ink.b, 0.12)
-        TapHandler {
-            onTapped: if (resultPanel.controller) resultPanel.controller.showList = false
+        // A mouse area takes the press for itself, so the click stops here and never reaches
+        // the scene's cards behind the veil (a tap handler only watches it pass).
+        MouseArea {
+            objectName: "panelVeil"
+            anchors.fill: parent
+            onClicked: if (resultPanel.controller) resultPanel.controller.showList = false
         }
     }
 
@@ -41,8 +45,12 @@ Item {
             color: "white"
             border.color: KitPalette.line
             border.width: 1
-            // Swallows clicks so that only the veil closes the panel.
-            TapHandler {}
+            // Swallows the clicks the panel's own controls leave, so that only the veil closes
+            // the panel and nothing behind it is clicked.
+            MouseArea {
+                anchors.fill: parent
+                acceptedButtons: Qt.AllButtons
+            }
         }
         Item {
             id: titleRow

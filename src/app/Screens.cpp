@@ -5,6 +5,7 @@
 #include "app/FileRow.h"
 #include "app/SetupScreen.h"
 #include "app/StartCard.h"
+#include "catalogue/Diag.h"
 #include "platform/files/UserFolders.h"
 
 #include <chrono>
@@ -70,6 +71,10 @@ bool Screens::copiesFiles(const QUrl& source, const QUrl& outputFolder) const {
 
 QString Screens::sortLabel(const QUrl& source) const {
     return StartCard::sortLabel(pathOf(source));
+}
+
+QString Screens::version() const {
+    return QString::fromStdString(Diag::version());
 }
 
 QString Screens::nameMarkup(const QString& name, qint64 markStart, qint64 markLength,

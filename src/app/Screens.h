@@ -44,6 +44,9 @@ public:
 
     // A row's new name as rich text: the search's first occurrence on `color`, the whole
     // shortened to `elided` (the middle elision of the name at the row's width).
+    // The application's version, as the diagnostics name it: "0.1.0 (build)".
+    Q_INVOKABLE QString version() const;
+
     Q_INVOKABLE QString nameMarkup(const QString& name, qint64 markStart, qint64 markLength,
                                    const QString& elided, const QString& color) const;
 };

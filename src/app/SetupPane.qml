@@ -109,49 +109,59 @@ Item {
             }
         }
         Item { width: 1; height: 26 }
-        Column {
-            objectName: "setupProgress"
-            visible: AppModel.installer.downloading
+        // The progress takes the button's place in a space as tall as the taller of the two,
+        // so the column does not move when the download starts.
+        Item {
+            objectName: "setupActions"
             anchors.horizontalCenter: parent.horizontalCenter
-            spacing: 10
-            Rectangle {
-                width: 420
-                height: 8
-                radius: 4
-                color: KitPalette.blush
+            width: Math.max(progressBlock.implicitWidth, buttonBlock.implicitWidth)
+            height: Math.max(progressBlock.implicitHeight, buttonBlock.implicitHeight)
+            Column {
+                id: progressBlock
+                objectName: "setupProgress"
+                visible: AppModel.installer.downloading
+                anchors.horizontalCenter: parent.horizontalCenter
+                spacing: 10
                 Rectangle {
-                    objectName: "setupFill"
-                    width: parent.width * Screens.setupFill(AppModel.installer.downloadDone,
-                                                            AppModel.installer.downloadTotal)
-                    height: parent.height
+                    width: 420
+                    height: 8
                     radius: 4
-                    color: KitPalette.pink
+                    color: KitPalette.blush
+                    Rectangle {
+                        objectName: "setupFill"
+                        width: parent.width * Screens.setupFill(AppModel.installer.downloadDone,
+                                                                AppModel.installer.downloadTotal)
+                        height: parent.height
+                        radius: 4
+                        color: KitPalette.pink
+                    }
+                }
+                Text {
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    text: Screens.setupCaption(AppModel.installer.downloadDone, AppModel.installer.downloadTotal)
+                    font: Fonts.font("JetBrains Mono", 12, 500, false)
+                    color: KitPalette.inkFaint
                 }
             }
-            Text {
+            Column {
+                id: buttonBlock
+                objectName: "setupButton"
+                visible: !AppModel.installer.downloading
                 anchors.horizontalCenter: parent.horizontalCenter
-                text: Screens.setupCaption(AppModel.installer.downloadDone, AppModel.installer.downloadTotal)
-                font: Fonts.font("JetBrains Mono", 12, 500, false)
-                color: KitPalette.inkFaint
-            }
-        }
-        Column {
-            objectName: "setupButton"
-            visible: !AppModel.installer.downloading
-            anchors.horizontalCenter: parent.horizontalCenter
-            spacing: 10
-            InkPill {
-                anchors.horizontalCenter: parent.horizontalCenter
-                height: 58
-                text: Screens.setupButtonTitle(AppModel.installer.startBytes)
-                onClicked: AppModel.installer.downloadModels()
-            }
-            Text {
-                anchors.horizontalCenter: parent.horizontalCenter
-                text: "once, then offline forever \u2191"
-                font: Fonts.font("Caveat", 22, 700, false)
-                color: KitPalette.accent
-                rotation: -3
+                spacing: 10
+                InkPill {
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    height: 58
+                    text: Screens.setupButtonTitle(AppModel.installer.startBytes)
+                    onClicked: AppModel.installer.downloadModels()
+                }
+                Text {
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    text: "once, then offline forever \u2191"
+                    font: Fonts.font("Caveat", 22, 700, false)
+                    color: KitPalette.accent
+                    rotation: -3
+                }
             }
         }
         Item { width: 1; height: 10; visible: AppModel.error !== "" }

@@ -1,4 +1,5 @@
 #include "app/PastSortsState.h"
+#include "kit/Palette.h"
 #include "organizer/RunRecord.h"
 #include "screens/Stage.h"
 
@@ -65,6 +66,28 @@ TEST(PastSortsState, UndoRoutesTheWindowsOwnSortThroughTheCurrentSort) {
     EXPECT_TRUE(stage.model().run()); // an older sort leaves the window's results alone
     EXPECT_TRUE(sheet.rows().isEmpty());
     EXPECT_FALSE(stage.model().undoNote().isEmpty());
+}
+
+// The undo confirmation is drawn with the kit: a white card, the title in Inter Tight, the
+// undo button the pink ink pill; not the toolkit's grey dialog in the system font.
+TEST(PastSortsState, TheUndoConfirmationWearsTheKit) {
+    Stage stage(true);
+    recorded(fs::path(stage.home()) / "Quorrel" / "2024-06-01 10.00", 5);
+    QQuickItem* root = stage.show("PastSortsView {}", {600, 460});
+    ASSERT_TRUE(root);
+    auto* sheet = root->property("sorts").value<PastSortsState*>();
+    ASSERT_TRUE(sheet);
+    sheet->askUndo(0);
+    const QImage image = stage.grab("pastsorts-confirm");
+    auto* title = stage.find<QQuickItem>("undoConfirmTitle");
+    auto* card = stage.find<QQuickItem>("undoConfirmCard");
+    auto* button = stage.find<QQuickItem>("undoConfirmButton");
+    ASSERT_TRUE(title && card && button);
+    EXPECT_EQ(title->property("font").value<QFont>().family(), "Inter Tight");
+    EXPECT_TRUE(near(Stage::at(image, card, {card->width() / 2, 12}), Palette::card, 4));
+    const QColor pill = Stage::at(image, button, {button->width() / 2, 5});
+    EXPECT_GT(pill.red(), 180);
+    EXPECT_LT(pill.green(), 160);
 }
 
 } // namespace

@@ -42,6 +42,28 @@ TEST(Render, SetupPaneShowsTheCardAndTheDownloadButton) {
     EXPECT_LT(pill.green(), 160);
 }
 
+// When the progress replaces the download button, the card above it stays where it was.
+TEST(Render, TheSetupColumnStaysPutWhenTheDownloadStarts) {
+    Stage stage(false);
+    QQuickItem* root = stage.show("SetupPane {}", {900, 700});
+    ASSERT_TRUE(root);
+    stage.grab("setup-before");
+    auto* card = stage.find("setupCard");
+    ASSERT_TRUE(card);
+    const double before = card->mapToScene({0, 0}).y();
+    QSignalSpy ends(&stage.model(), &AppModel::downloadEnded);
+    // A mirror without the files: the install fails at once, without the network.
+    stage.model().setModelMirror(QString::fromStdString(stage.home()));
+    stage.model().downloadModels();
+    ASSERT_TRUE(stage.model().downloading());
+    // Rendered at once, before the download's end can be handled.
+    const QImage during = root->window()->grabWindow();
+    during.save(QCoreApplication::applicationDirPath() + "/screens-setup-during.png");
+    EXPECT_TRUE(stage.find("setupProgress")->isVisible());
+    EXPECT_NEAR(card->mapToScene({0, 0}).y(), before, 0.5);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ends.count() == 1; }, 30000));
+}
+
 TEST(Render, StartCardShowsTheFoldersAndNoOtherDiskNoteAtHome) {
     Stage stage(true);
     ASSERT_TRUE(
@@ -126,6 +148,26 @@ TEST(Render, FileRowThumbnailsHaveRoundedCorners) {
     }
 }
 
+// The old name's strike-through ends where its text ends, also when the name is shortened.
+TEST(Render, TheStrikeThroughEndsWithTheShortenedOldName) {
+    Stage stage(true);
+    ASSERT_TRUE(stage.show("Rectangle { color: \"white\"\n"
+                           " FileRow { x: 10; y: 10; width: 230\n"
+                           "  entry: ({ id: 1, newName: \"Nature_1.jpg\", oldName: "
+                           "\"IMG_20240601_183012_holiday_by_the_lake_final_version.jpg\" }) } }",
+                           {260, 70}));
+    const QImage image = stage.grab("row-strike");
+    auto* old = stage.find("oldName");
+    auto* strike = stage.find("oldNameStrike");
+    ASSERT_TRUE(old && strike);
+    const double drawn = old->property("contentWidth").toDouble();
+    ASSERT_LT(drawn, old->width() - 2); // the name is shortened, narrower than its box
+    const double y = strike->y() + 0.5;
+    EXPECT_FALSE(near(Stage::at(image, old, {drawn - 2, y}), Qt::white, 8));
+    for (double x = drawn + 2; x < old->width(); x += 1)
+        ASSERT_TRUE(near(Stage::at(image, old, {x, y}), Qt::white, 8)) << "ink at " << x;
+}
+
 TEST(Render, FinderPanelBuildsOnlyTheLinesOnScreen) {
     Stage stage(true);
     const std::vector<Category> folders = {Category::theme(Theme::nature),
@@ -177,6 +219,19 @@ TEST(Render, PastSortsViewWithoutSorts) {
     EXPECT_TRUE(empty->isVisible());
     EXPECT_EQ(empty->property("text").toString(), "No sorts on this computer yet.");
     EXPECT_TRUE(near(image.pixelColor(300, 440), Qt::white));
+}
+
+// A list that fits its place draws no scroll bar: the right edge of the empty list is blank.
+TEST(Render, AnEmptyPastSortsListHasNoScrollBar) {
+    Stage stage(true);
+    ASSERT_TRUE(stage.show("PastSortsView {}", {600, 460}));
+    const QImage image = stage.grab("pastsorts-edge");
+    auto* list = stage.find("pastSortsList");
+    ASSERT_TRUE(list);
+    for (double y = 4; y < list->height() - 4; y += 4)
+        for (double x = list->width() - 14; x < list->width(); x += 2)
+            ASSERT_TRUE(near(Stage::at(image, list, {x, y}), Qt::white, 6))
+                << "a scroll bar at " << x << "," << y;
 }
 
 TEST(Render, SettingsViewShowsTheDefaultPlaceWithoutDefaultButton) {

@@ -1,3 +1,4 @@
+#include "app/DesktopMotion.h"
 #include "app/SceneController.h"
 #include "kit/Palette.h"
 #include "screens/Stage.h"
@@ -57,6 +58,79 @@ TEST(SceneRender, IdleSceneShowsHeaderStatsAndBackdrop) {
     EXPECT_GT(pill.red(), 180);
     EXPECT_LT(pill.green(), 170);
     EXPECT_GT(image.pixelColor(4, 796).lightness(), 220);
+}
+
+// The scene follows the desktop's animation setting while it shows.
+TEST(SceneRender, TheSceneFollowsTheDesktopsReduceMotion) {
+    Stage stage(true);
+    ASSERT_TRUE(stage.show("SceneView {}", {1280, 800}));
+    QObject* controller = stage.find<QObject>("sceneController");
+    ASSERT_TRUE(controller);
+    EXPECT_FALSE(controller->property("reduceMotion").toBool());
+    DesktopMotion& motion = DesktopMotion::instance();
+    motion.apply(DesktopMotion::gnomeNamespace, DesktopMotion::gnomeKey, false);
+    EXPECT_TRUE(controller->property("reduceMotion").toBool());
+    motion.apply(DesktopMotion::gnomeNamespace, DesktopMotion::gnomeKey, true);
+    EXPECT_FALSE(controller->property("reduceMotion").toBool());
+}
+
+// The header names the folder of a sort only while that sort runs or is shown.
+TEST(SceneRender, AFailedSortLeavesTheDropSentenceInTheHeader) {
+    Stage stage(true);
+    ASSERT_TRUE(stage.show("SceneView {}", {1280, 800}));
+    const auto home = std::filesystem::path(stage.home());
+    const auto shoot = home / "Shoot";
+    test::writeFile(shoot / "notes.txt", "notes");
+    std::filesystem::create_directories(home / "out");
+    AppModel& model = stage.model();
+    model.setOutputFolder(QUrl::fromLocalFile(QString::fromStdString((home / "out").string())));
+    model.start(QList<QUrl>{QUrl::fromLocalFile(QString::fromStdString(shoot.string()))});
+    ASSERT_EQ(model.phase(), AppModel::Phase::sorting);
+    // The output folder goes away: the sort fails before anything is placed.
+    std::filesystem::remove_all(home / "out");
+    auto title = [&] {
+        QString text;
+        for (QQuickItem* part : stage.find("headerTitle")->childItems())
+            text += part->property("text").toString();
+        return text;
+    };
+    EXPECT_EQ(title(), "Sorting my Shoot folder");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return model.phase() == AppModel::Phase::drop; }, 30000));
+    EXPECT_FALSE(model.error().isEmpty());
+    stage.grab("scene-failed");
+    EXPECT_EQ(title(), "Drop a folder to sort");
+}
+
+// A click inside the panel (its title, its rows) neither closes it nor reaches what lies behind
+// the panel; a click on the veil closes it, and stops there too.
+TEST(SceneRender, ClicksStopAtTheResultPanel) {
+    Stage stage(true);
+    QQuickItem* root = stage.show("Rectangle { color: \"white\"\n"
+                                  " property int behind: 0\n"
+                                  " property QtObject fake: QtObject {\n"
+                                  "  property bool showList: true\n"
+                                  "  property string focusKey: \"\" }\n"
+                                  " Item { anchors.fill: parent\n"
+                                  "  TapHandler { onTapped: parent.parent.behind++ } }\n"
+                                  " ResultPanel { anchors.fill: parent; controller: parent.fake }"
+                                  "}",
+                                  {1280, 800});
+    ASSERT_TRUE(root);
+    stage.grab("scene-resultpanel-clicks");
+    QObject* fake = root->property("fake").value<QObject*>();
+    ASSERT_TRUE(fake);
+    QWindow* window = root->window();
+    // The panel's title, then a point low inside the panel's body.
+    for (const QPoint point : {QPoint(200, 80), QPoint(640, 700)}) {
+        QTest::mouseClick(window, Qt::LeftButton, {}, point);
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(fake->property("showList").toBool()) << point.x() << "," << point.y();
+        EXPECT_EQ(root->property("behind").toInt(), 0) << point.x() << "," << point.y();
+    }
+    QTest::mouseClick(window, Qt::LeftButton, {}, QPoint(20, 400));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(fake->property("showList").toBool());
+    EXPECT_EQ(root->property("behind").toInt(), 0);
 }
 
 TEST(SceneRender, CardShowsCountInAccentOnceDoneAndFlashesPink) {

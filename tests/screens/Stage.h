@@ -82,9 +82,14 @@ public:
     }
 
     // The item of that object name, searched through the item tree (controls put their
-    // content in items of their own).
+    // content in items of their own), then through the window's overlay (popups).
     template <class T = QQuickItem> T* find(const char* name) {
-        return m_root ? qobject_cast<T*>(findIn(m_root.get(), QString::fromLatin1(name))) : nullptr;
+        if (!m_root)
+            return nullptr;
+        QQuickItem* found = findIn(m_root.get(), QString::fromLatin1(name));
+        if (!found)
+            found = findIn(m_window.contentItem(), QString::fromLatin1(name));
+        return qobject_cast<T*>(found);
     }
 
     // The pixel under a point of an item, in its own coordinates.

@@ -243,6 +243,42 @@ def main():
         if not any(pink(pixel(bar, x, y)) for y in range(h - 140, h - 10, 6)
                    for x in range(w // 2, w * 4 // 5, 12)):
             fail("no result bar after the sort")
+
+        # The Help menu, opened from the keyboard, for a look at its items and shortcuts.
+        run("xdotool", "windowfocus", "--sync", window)
+        run("xdotool", "key", "alt+h")
+        time.sleep(0.5)
+        shot(window, "8-help-menu")
+        run("xdotool", "key", "Escape")
+        time.sleep(0.3)
+        run("xdotool", "key", "alt+q")
+        time.sleep(0.5)
+        shot(window, "8-quorrel-menu")
+        run("xdotool", "key", "Escape")
+        time.sleep(0.3)
+
+        # New Shoot acts while the settings window has the keyboard: the result bar goes (its
+        # pink button stood in the lowest 70 points, below the start card that replaces it).
+        run("xdotool", "key", "ctrl+comma")
+        settings = None
+        for _ in range(50):
+            found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name",
+                                    "^Quorrel Settings$"], capture_output=True,
+                                   text=True).stdout.split()
+            if found:
+                settings = found[0]
+                break
+            time.sleep(0.1)
+        if not settings:
+            fail("Ctrl+, opened no settings window")
+        run("xdotool", "windowfocus", "--sync", settings)
+        time.sleep(0.3)
+        run("xdotool", "key", "ctrl+n")
+        time.sleep(1.5)
+        fresh = shot(window, "9-new-shoot-from-settings")
+        if any(pink(pixel(fresh, x, y)) for y in range(h - 70, h - 30, 4)
+               for x in range(w // 2, w * 4 // 5, 12)):
+            fail("Ctrl+N in the settings window left the result bar")
         app.terminate()
         app.wait(timeout=20)
 
