@@ -334,9 +334,10 @@ void AppModel::sortEnded(const std::shared_ptr<SortTask>& task, std::optional<So
         } catch (const std::exception& error) {
             Diag::log("sort: failed · " + Diag::describe(error));
             // A chosen output folder that went away during the sort is named as at the start.
-            const auto gone = m_settings.outputPath()
-                                  ? SourceCheck::outputRefusal(*m_settings.outputPath(), m_services.home)
-                                  : std::nullopt;
+            const auto gone =
+                m_settings.outputPath()
+                    ? SourceCheck::outputRefusal(*m_settings.outputPath(), m_services.home)
+                    : std::nullopt;
             setError(gone ? *gone : QString::fromStdString(error.what()));
             setPhase(m_pass1Done ? Phase::Done : Phase::Drop);
         } catch (...) {

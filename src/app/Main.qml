@@ -39,12 +39,14 @@ ApplicationWindow {
     component KeyedItem: MenuItem {
         id: keyed
         property string keys: ""
+        // Measured outside the content item: ids inside it would make its assignment immediate.
+        TextMetrics { id: labelMetrics; font: keyed.font; text: keyed.text }
+        TextMetrics { id: keysMetrics; font: keyed.font; text: keyed.keys }
         contentItem: Item {
             readonly property real indicatorPadding: keyed.checkable && keyed.indicator ? keyed.indicator.width + keyed.spacing : 0
-            implicitWidth: indicatorPadding + label.implicitWidth + (keyed.keys !== "" ? 32 + keysLabel.implicitWidth : 0)
-            implicitHeight: label.implicitHeight
+            implicitWidth: indicatorPadding + labelMetrics.advanceWidth + (keyed.keys !== "" ? 32 + keysMetrics.advanceWidth : 0)
+            implicitHeight: labelMetrics.height
             Text {
-                id: label
                 x: parent.indicatorPadding
                 anchors.verticalCenter: parent.verticalCenter
                 text: keyed.text
@@ -52,7 +54,6 @@ ApplicationWindow {
                 color: keyed.highlighted ? keyed.palette.highlightedText : keyed.palette.text
             }
             Text {
-                id: keysLabel
                 objectName: "menuKeys"
                 anchors.right: parent.right
                 anchors.verticalCenter: parent.verticalCenter

@@ -129,9 +129,9 @@ private slots:
         const auto mirror = fixture.folder("mirror", {});
         writeFile(mirror / "weights", "bytes of weighTS");
         AppModel model(fixture.services());
-        model.setModelMirror(QString::fromStdString(mirror.string()));
-        QSignalSpy ends(&model, &AppModel::downloadEnded);
-        model.downloadModels();
+        model.settings()->setModelMirror(QString::fromStdString(mirror.string()));
+        QSignalSpy ends(model.installer(), &ModelInstaller::downloadEnded);
+        model.installer()->downloadModels();
         QTRY_COMPARE_WITH_TIMEOUT(ends.count(), 1, 30000);
         QCOMPARE(model.error(), QString("The download of CLIP image and text encoders was "
                                         "corrupted. Please try again."));

@@ -119,7 +119,7 @@ private slots:
         model.start(urls({fixture.home / source.toStdString(), photos}));
         std::filesystem::permissions(locked, std::filesystem::perms::owner_all);
         QCOMPARE(model.error(), error);
-        QCOMPARE(model.phase(), AppModel::Phase::drop);
+        QCOMPARE(model.phase(), AppModel::Phase::Drop);
         QVERIFY(model.sources().empty());
         QVERIFY(!std::filesystem::exists(fixture.home / "Quorrel"));
         QVERIFY(model.pastRuns().isEmpty());
@@ -130,13 +130,13 @@ private slots:
         const auto photos = fixture.folder("photos", {"a.jpg"});
         const auto disk = fixture.home / "media" / "Backup";
         AppModel model(fixture.services());
-        model.setOutputFolder(
+        model.settings()->setOutputFolder(
             QUrl::fromLocalFile(QString::fromStdString((disk / "Sorted").string())));
         model.start(urls({photos}));
         QCOMPARE(model.error(), QString("The folder for sorted folders, “~/media/Backup/Sorted”, "
                                         "isn't there: connect its disk, choose another folder, "
                                         "or use the default."));
-        QCOMPARE(model.phase(), AppModel::Phase::drop);
+        QCOMPARE(model.phase(), AppModel::Phase::Drop);
         QVERIFY(!std::filesystem::exists(fixture.home / "media"));
         QVERIFY(!std::filesystem::exists(fixture.home / "Quorrel"));
 
@@ -148,7 +148,7 @@ private slots:
             return namingEngine(gate);
         };
         AppModel held(std::move(services));
-        QCOMPARE(held.outputPath(), std::optional(disk / "Sorted"));
+        QCOMPARE(held.settings()->outputPath(), std::optional(disk / "Sorted"));
         QSignalSpy ends(&held, &AppModel::sortTaskEnded);
         held.start(urls({photos}));
         QTRY_VERIFY_WITH_TIMEOUT(gate->waiting() > 0, 30000);
@@ -158,7 +158,7 @@ private slots:
         QCOMPARE(held.error(), QString("The folder for sorted folders, “~/media/Backup/Sorted”, "
                                        "isn't there: connect its disk, choose another folder, or "
                                        "use the default."));
-        QCOMPARE(held.phase(), AppModel::Phase::drop);
+        QCOMPARE(held.phase(), AppModel::Phase::Drop);
         QVERIFY(!std::filesystem::exists(disk));
         QVERIFY(!std::filesystem::exists(fixture.home / "Quorrel"));
     }

@@ -95,12 +95,12 @@ private slots:
         const auto downloads = std::filesystem::path(
             QStandardPaths::writableLocation(QStandardPaths::DownloadLocation).toStdString());
         std::filesystem::remove_all(downloads);
-        QCOMPARE(AppModel::defaultSourceFolder(),
+        QCOMPARE(Settings(fixture.home).sourcePath(),
                  std::filesystem::path(QDir::homePath().toStdString()));
         std::filesystem::create_directories(downloads);
-        QCOMPARE(AppModel::defaultSourceFolder(), downloads);
+        QCOMPARE(Settings(fixture.home).sourcePath(), downloads);
         AppModel model(fixture.services());
-        QCOMPARE(model.sourcePath(), downloads);
+        QCOMPARE(model.settings()->sourcePath(), downloads);
         std::filesystem::remove_all(downloads);
     }
 

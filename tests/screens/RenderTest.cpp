@@ -51,11 +51,11 @@ TEST(Render, TheSetupColumnStaysPutWhenTheDownloadStarts) {
     auto* card = stage.find("setupCard");
     ASSERT_TRUE(card);
     const double before = card->mapToScene({0, 0}).y();
-    QSignalSpy ends(&stage.model(), &AppModel::downloadEnded);
+    QSignalSpy ends(stage.model().installer(), &ModelInstaller::downloadEnded);
     // A mirror without the files: the install fails at once, without the network.
-    stage.model().setModelMirror(QString::fromStdString(stage.home()));
-    stage.model().downloadModels();
-    ASSERT_TRUE(stage.model().downloading());
+    stage.model().settings()->setModelMirror(QString::fromStdString(stage.home()));
+    stage.model().installer()->downloadModels();
+    ASSERT_TRUE(stage.model().installer()->downloading());
     // Rendered at once, before the download's end can be handled.
     const QImage during = root->window()->grabWindow();
     during.save(QCoreApplication::applicationDirPath() + "/screens-setup-during.png");

@@ -83,9 +83,10 @@ TEST(SceneRender, AFailedSortLeavesTheDropSentenceInTheHeader) {
     test::writeFile(shoot / "notes.txt", "notes");
     std::filesystem::create_directories(home / "out");
     AppModel& model = stage.model();
-    model.setOutputFolder(QUrl::fromLocalFile(QString::fromStdString((home / "out").string())));
+    model.settings()->setOutputFolder(
+        QUrl::fromLocalFile(QString::fromStdString((home / "out").string())));
     model.start(QList<QUrl>{QUrl::fromLocalFile(QString::fromStdString(shoot.string()))});
-    ASSERT_EQ(model.phase(), AppModel::Phase::sorting);
+    ASSERT_EQ(model.phase(), AppModel::Phase::Sorting);
     // The output folder goes away: the sort fails before anything is placed.
     std::filesystem::remove_all(home / "out");
     auto title = [&] {
@@ -95,7 +96,7 @@ TEST(SceneRender, AFailedSortLeavesTheDropSentenceInTheHeader) {
         return text;
     };
     EXPECT_EQ(title(), "Sorting my Shoot folder");
-    EXPECT_TRUE(QTest::qWaitFor([&] { return model.phase() == AppModel::Phase::drop; }, 30000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return model.phase() == AppModel::Phase::Drop; }, 30000));
     EXPECT_FALSE(model.error().isEmpty());
     stage.grab("scene-failed");
     EXPECT_EQ(title(), "Drop a folder to sort");
@@ -107,9 +108,8 @@ TEST(SceneRender, ClicksStopAtTheResultPanel) {
     Stage stage(true);
     QQuickItem* root = stage.show("Rectangle { color: \"white\"\n"
                                   " property int behind: 0\n"
-                                  " property QtObject fake: QtObject {\n"
-                                  "  property bool showList: true\n"
-                                  "  property string focusKey: \"\" }\n"
+                                  " property SceneController fake: SceneController {\n"
+                                  "  showList: true }\n"
                                   " Item { anchors.fill: parent\n"
                                   "  TapHandler { onTapped: parent.parent.behind++ } }\n"
                                   " ResultPanel { anchors.fill: parent; controller: parent.fake }"

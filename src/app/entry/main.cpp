@@ -67,7 +67,7 @@ int main(int argc, char** argv) {
     AppDelegate delegate;
     // Folders wait through the setup screen and a running sort, and start when a sort can.
     delegate.setReady([&model] {
-        return model.phase() == AppModel::Phase::drop || model.phase() == AppModel::Phase::done;
+        return model.phase() == AppModel::Phase::Drop || model.phase() == AppModel::Phase::Done;
     });
     QObject::connect(&model, &AppModel::phaseChanged, &delegate,
                      [&delegate] { delegate.offerPending(); });
