@@ -190,13 +190,18 @@ void SceneController::geometryChange(const QRectF& next, const QRectF& previous)
 }
 
 void SceneController::wake() {
+    m_frameWanted = true;
     if (QQuickWindow* w = window())
         w->update();
 }
 
 void SceneController::onFrame() {
-    if (!m_logic)
+    // The window also draws for other reasons (a transition in a view, the status pill's dot):
+    // the scene makes a frame only when something of its own changed or still moves, so that
+    // announcing a frame never asks for the next one by itself.
+    if (!m_logic || !m_frameWanted)
         return;
+    m_frameWanted = false;
     FrameProbe::shared().record(m_engine->stage(), static_cast<int>(m_engine->tiles().size()));
     const double now = m_scene->clock().now();
     const SceneSize size{width() > 0 ? width() : m_logic->size.width,
@@ -210,7 +215,7 @@ void SceneController::onFrame() {
     const auto hoverBefore = m_logic->hoveredCard;
     m_logic->tick(m_scene->clock().now());
     hoverMaybeChanged(hoverBefore);
-    // The timeline pauses when nothing moves: a frame is asked for only while it does.
+    // The timeline pauses when nothing moves: the next frame is asked for only while it does.
     if (m_logic->running())
         wake();
 }

@@ -156,6 +156,8 @@ private:
     std::unique_ptr<SceneViewLogic> m_logic;
     SceneLayout m_layout;
     QMetaObject::Connection m_frames;
+    // Something changed or moves since the last frame: the next window frame is the scene's.
+    bool m_frameWanted = true;
     int m_frame = 0;
     double m_frameTime = 0;
     int m_analyzedCount = 0;
