@@ -1,7 +1,6 @@
 // The sort scene: the idle drop screen, the running sort and the finished sort. The controller
 // owns the scene's model and runs its frames; the layers below draw from what it publishes.
 import QtQuick
-import Qt5Compat.GraphicalEffects
 import Quorrel.App
 import Quorrel.Kit
 import Quorrel.Scene
@@ -51,21 +50,16 @@ Item {
         targeted: scene.targeted
     }
 
-    // One frame of the scene, back to front; blurred at the end of a sort where the renderer
-    // can run the blur (Qt Quick's software renderer cannot: there the scene stays sharp).
+    // One frame of the scene, back to front; blurred at the end of a sort (below) where the
+    // renderer can run the blur (Qt Quick's software renderer cannot: there the scene stays
+    // sharp).
     Item {
         id: content
         objectName: "sceneContent"
         anchors.fill: parent
 
-        readonly property bool canBlur: GraphicsInfo.api !== GraphicsInfo.Software
-        layer.enabled: canBlur && scene.endBlur > 0.05
-        layer.effect: FastBlur {
-            radius: 2 * scene.endBlur
-            transparentBorder: true
-        }
-
         FaintLogo {
+            id: faintLogo
             readonly property bool bubble: scene.planStyle === SceneStyle.Bubble
             readonly property real side: scene.blobRadius * (bubble ? 1.9 : 1.75)
             x: scene.blobCenter.x - side / 2
@@ -76,7 +70,7 @@ Item {
                    : (scene.stage === "collecting" || scene.stage === "sorting") ? 0.6 : 0
             visible: opacity > 0
             Behavior on opacity {
-                enabled: !parent.bubble
+                enabled: !faintLogo.bubble
                 NumberAnimation { duration: 500; easing.type: Easing.InOutQuad }
             }
         }
@@ -241,6 +235,13 @@ Item {
                 color: KitPalette.ink
             }
         }
+    }
+
+    SceneBlur {
+        objectName: "endBlur"
+        anchors.fill: parent
+        source: GraphicsInfo.api !== GraphicsInfo.Software ? content : null
+        radius: scene.endBlur
     }
 
     // The typed sentence of the end, over the blurred scene.

@@ -299,3 +299,64 @@ TEST(SceneSortRender, AHoveredCardFansOutItsLastThreePictures) {
 
 } // namespace
 } // namespace quorrel
+
+namespace quorrel {
+namespace {
+
+// The mean colour of a rectangle of a frame.
+std::array<double, 3> meanColour(const QImage& image, const SceneRect& r) {
+    std::array<double, 3> sum{};
+    int n = 0;
+    for (int y = static_cast<int>(r.y); y < static_cast<int>(r.y + r.height); ++y)
+        for (int x = static_cast<int>(r.x); x < static_cast<int>(r.x + r.width); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            sum[0] += c.red();
+            sum[1] += c.green();
+            sum[2] += c.blue();
+            ++n;
+        }
+    for (double& v : sum)
+        v /= std::max(n, 1);
+    return sum;
+}
+
+// At the height of the end blur, the scene is blurred, not lost: each card's region keeps the
+// mean colour it had when sharp (its white body, its tiles' colours), the header's sentence
+// still darkens its strip, and where the renderer can blur, the frame is not the sharp one.
+TEST(SceneSortRender, TheEndBlurSoftensTheSceneWithoutLosingIt) {
+    SortedScene sorted;
+    ASSERT_TRUE(sorted.sort());
+    const SceneEngine& engine = sorted.engine();
+    ASSERT_TRUE(sorted.playUntil([&] { return engine.endStart().has_value(); }, 20));
+    const double end = *engine.endStart();
+    sorted.playUntil(end + 0.9);
+    const QImage sharp = sorted.grab("sort-end-sharp");
+    sorted.playUntil(end + 2.5);
+    ASSERT_NEAR(sorted.scene().endBlur(), 8, 1e-9);
+    const QImage blurred = sorted.grab("sort-end-blurred");
+    ASSERT_FALSE(sorted.layout().cards.empty());
+    for (const auto& [card, rect] : sorted.layout().cards) {
+        const auto a = meanColour(sharp, rect);
+        const auto b = meanColour(blurred, rect);
+        for (int c = 0; c < 3; ++c)
+            EXPECT_NEAR(a[static_cast<std::size_t>(c)], b[static_cast<std::size_t>(c)], 8)
+                << card.key() << " channel " << c;
+    }
+    const SceneRect title{90, 50, 500, 40};
+    const auto titleSharp = meanColour(sharp, title);
+    const auto titleBlurred = meanColour(blurred, title);
+    EXPECT_NEAR(titleSharp[0], titleBlurred[0], 8);
+    EXPECT_LT(titleBlurred[0] + titleBlurred[1] + titleBlurred[2],
+              meanColour(blurred, {90, 5, 500, 30})[0] * 3 - 15);
+    if (sorted.scene().window()->rendererInterface()->graphicsApi() !=
+        QSGRendererInterface::Software) {
+        int differing = 0;
+        for (int y = 0; y < sharp.height(); y += 4)
+            for (int x = 0; x < sharp.width(); x += 4)
+                differing += sharp.pixel(x, y) != blurred.pixel(x, y);
+        EXPECT_GT(differing, 1000);
+    }
+}
+
+} // namespace
+} // namespace quorrel
