@@ -273,16 +273,21 @@ Item {
         Behavior on y { NumberAnimation { duration: 500; easing.type: Easing.OutCubic } }
     }
 
-    // The results browser over everything.
+    // The results browser over everything: it fades in scaling up from 0.97 and leaves the
+    // same way; it is made while it shows or leaves.
     Loader {
+        id: panel
+        objectName: "resultPanelLoader"
         anchors.fill: parent
-        active: scene.showList || item && item.opacity > 0
+        property real shown: scene.showList ? 1 : 0
+        Behavior on shown {
+            NumberAnimation { duration: 400; easing.type: Easing.BezierSpline; easing.bezierCurve: [0.16, 1, 0.3, 1, 1, 1] }
+        }
+        active: shown > 0
         sourceComponent: ResultPanel {
             controller: scene
-            opacity: scene.showList ? 1 : 0
-            scale: scene.showList ? 1 : 0.97
-            Behavior on opacity { NumberAnimation { duration: 400; easing.type: Easing.OutCubic } }
-            Behavior on scale { NumberAnimation { duration: 400; easing.type: Easing.OutCubic } }
+            opacity: panel.shown
+            scale: 0.97 + 0.03 * panel.shown
         }
     }
 }
