@@ -72,23 +72,32 @@ Item {
                     color: KitPalette.inkFaint
                 }
             }
-            // The sentence: the verb, the folder's name in the accent serif, the noun.
+            // The sentence: the verb, the folder's name in the accent serif, the noun. A name
+            // too long for the line ends in an ellipsis; the verb and the noun stay whole.
             Row {
+                id: title
                 objectName: "headerTitle"
                 width: parent.width
-                clip: true
                 Text {
+                    id: verb
+                    objectName: "headerVerb"
                     text: header.folderName !== "" ? (header.sorted ? "Sorted my " : "Sorting my ") : "Drop a "
                     font: Fonts.font("Inter Tight", 30, 700, false, -0.9)
                     color: KitPalette.ink
                 }
                 Text {
+                    objectName: "headerName"
+                    width: Math.max(0, Math.min(implicitWidth, title.width - verb.implicitWidth - noun.implicitWidth))
                     text: header.folderName !== "" ? header.folderName : "folder"
                     textFormat: Text.PlainText
+                    elide: Text.ElideRight
+                    maximumLineCount: 1
                     font: Fonts.font("Fraunces", 30, 500, true, -0.9)
                     color: KitPalette.accent
                 }
                 Text {
+                    id: noun
+                    objectName: "headerNoun"
                     text: header.folderName !== "" ? " folder" : " to sort"
                     font: Fonts.font("Inter Tight", 30, 700, false, -0.9)
                     color: KitPalette.ink

@@ -1,9 +1,12 @@
 #include "app/SceneController.h"
 #include "screens/Stage.h"
 
+#include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <mutex>
 
 // The scene view's own layers in the window: what they print, where they sit.
@@ -56,6 +59,46 @@ TEST(SceneView, OpeningAndClosingTheResultsPanelWarnsOfNothing) {
         EXPECT_TRUE(QTest::qWaitFor([&] { return !loader->property("active").toBool(); }, 2000));
     }
     EXPECT_TRUE(warnings.lines().isEmpty()) << warnings.lines().join('\n').toStdString();
+}
+
+} // namespace
+} // namespace quorrel
+
+namespace quorrel {
+namespace {
+
+// A folder name too long for the header's line ends in an ellipsis, and the sentence keeps its
+// verb and its last word inside the line; a short name is shown whole.
+TEST(SceneView, TheHeaderElidesALongFolderNameAndKeepsTheRestOfItsSentence) {
+    struct Case {
+        std::string folder;
+        bool elided;
+    };
+    for (const Case& c : {Case{std::string(90, 'W') + " shoot", true}, Case{"Shoot", false}}) {
+        Stage stage(true);
+        const auto folder = std::filesystem::path(stage.home()) / c.folder;
+        std::filesystem::create_directories(folder);
+        std::ofstream(folder / "notes.txt") << "a line\n";
+        ASSERT_TRUE(stage.show("SceneView {}", {1280, 800}));
+        stage.model().start(
+            QList<QUrl>{QUrl::fromLocalFile(QString::fromStdString(folder.string()))});
+        auto* title = stage.find("headerTitle");
+        auto* name = stage.find("headerName");
+        auto* noun = stage.find("headerNoun");
+        ASSERT_TRUE(title && name && noun);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(name->property("text").toString().toStdString(), c.folder);
+        EXPECT_EQ(noun->property("text").toString(), " folder");
+        EXPECT_EQ(name->property("truncated").toBool(), c.elided) << c.folder;
+        const QPointF end = noun->mapToItem(title, {noun->width(), 0});
+        EXPECT_LE(end.x(), title->width() + 0.5) << c.folder;
+        EXPECT_NEAR(noun->width(), noun->implicitWidth(), 0.5);
+        stage.grab(c.elided ? "header-long-name" : "header-short-name");
+        // Let the sort end before the stage goes.
+        QSignalSpy ended(&stage.model(), &AppModel::sortTaskEnded);
+        if (stage.model().phase() == AppModel::Phase::sorting)
+            ended.wait(30000);
+    }
 }
 
 } // namespace
