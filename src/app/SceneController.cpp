@@ -379,6 +379,12 @@ QPointF SceneController::blobCenter() const {
     return {m_layout.blobCenter.x, m_layout.blobCenter.y};
 }
 
+double SceneController::captionTop() const {
+    if (auto card = m_layout.cards.find(Category::duplicates()); card != m_layout.cards.end())
+        return card->second.y + card->second.height;
+    return m_layout.blobCenter.y + m_layout.blobRadius;
+}
+
 QVariantList SceneController::frameLabels() const {
     QVariantList list;
     for (const auto& label : m_layout.labels) {

@@ -46,6 +46,9 @@ class SceneController : public QQuickItem, public SceneFrame {
     Q_PROPERTY(QPointF peekCenter READ peekCenter NOTIFY frameAdvanced)
     Q_PROPERTY(QPointF blobCenter READ blobCenter NOTIFY frameAdvanced)
     Q_PROPERTY(double blobRadius READ blobRadius NOTIFY frameAdvanced)
+    // Where the captions under the blob hang from: the duplicates card's bottom edge when the
+    // layout holds that card, else the blob's bottom.
+    Q_PROPERTY(double captionTop READ captionTop NOTIFY frameAdvanced)
     // The column captions, the totals and the new names below change only when their values do:
     // a Repeater given a new list makes its delegates anew.
     Q_PROPERTY(QVariantList labels READ labels NOTIFY labelsChanged)
@@ -80,6 +83,7 @@ public:
     QPointF peekCenter() const;
     QPointF blobCenter() const;
     double blobRadius() const { return m_layout.blobRadius; }
+    double captionTop() const;
     QVariantList labels() const { return m_labels; }
     QVariantMap totals() const { return m_totals; }
     SceneStyleEnum::Value planStyle() const;

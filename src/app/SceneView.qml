@@ -75,22 +75,24 @@ Item {
             }
         }
 
-        // The two captions under the blob.
+        // The two captions under the blob (or under the duplicates card when there is one).
         Text {
+            objectName: "dropCaption"
             text: "drop the whole shoot here"
             font: Fonts.font("Fraunces", 18, 500, true)
             color: KitPalette.accent
             x: scene.blobCenter.x - width / 2
-            y: scene.blobCenter.y + scene.blobRadius + 26 - height / 2
+            y: scene.captionTop + 26 - height / 2
             opacity: scene.stage === "idle" ? 1 : 0
             Behavior on opacity { NumberAnimation { duration: 180; easing.type: Easing.OutQuad } }
         }
         Text {
+            objectName: "messCaption"
             text: "a total mess"
             font: Fonts.font("Fraunces", 15, 500, true)
             color: KitPalette.inkFaint
             x: scene.blobCenter.x - width / 2
-            y: scene.blobCenter.y + scene.blobRadius + 26 - height / 2
+            y: scene.captionTop + 26 - height / 2
             opacity: scene.stage === "collecting" ? 1 : 0
             Behavior on opacity { NumberAnimation { duration: 300; easing.type: Easing.InOutQuad } }
         }

@@ -64,11 +64,14 @@ public:
 
     // Sorts the folder with the application state's real sort (on its threads, while the
     // scene's clock stands still), then hands the scene a picture for every tile.
-    ::testing::AssertionResult sort() {
+    // `same` files have the same words, so that all but the first are duplicates.
+    ::testing::AssertionResult sort(std::vector<std::string> same = {}) {
         const auto folder = std::filesystem::path(m_stage.home()) / "Shoot";
         std::filesystem::create_directories(folder);
         for (const char* name : {"a.txt", "b.txt", "c.txt", "d.txt", "e.csv", "f.csv"})
             std::ofstream(folder / name) << "the words of " << name << "\n";
+        for (const std::string& name : same)
+            std::ofstream(folder / name) << "the same words\n";
         if (!m_stage.show("SceneView {}", {1280, 800}))
             return ::testing::AssertionFailure() << "no scene view";
         m_scene = m_stage.find<SceneController>("sceneController");
@@ -356,6 +359,35 @@ TEST(SceneSortRender, TheEndBlurSoftensTheSceneWithoutLosingIt) {
                 differing += sharp.pixel(x, y) != blurred.pixel(x, y);
         EXPECT_GT(differing, 1000);
     }
+}
+
+} // namespace
+} // namespace quorrel
+
+namespace quorrel {
+namespace {
+
+// The captions under the blob hang 26 points below the duplicates card once the layout holds
+// one, else below the blob.
+TEST(SceneSortRender, TheBlobsCaptionsGoBelowTheDuplicatesCard) {
+    SortedScene sorted;
+    ASSERT_TRUE(sorted.sort({"copy 1.txt", "copy 2.txt", "copy 3.txt"}));
+    QQuickItem* drop = sorted.stage().find("dropCaption");
+    QQuickItem* mess = sorted.stage().find("messCaption");
+    ASSERT_TRUE(drop && mess);
+    auto centreY = [](QQuickItem* item) {
+        return item->mapToScene({0, item->height() / 2}).y();
+    };
+    sorted.playUntil(sorted.now() + 0.1);
+    ASSERT_FALSE(sorted.layout().cards.contains(Category::duplicates()));
+    const double blobBottom = sorted.layout().blobCenter.y + sorted.layout().blobRadius;
+    EXPECT_NEAR(centreY(mess), blobBottom + 26, 0.5);
+    ASSERT_TRUE(sorted.playUntil(
+        [&] { return sorted.layout().cards.contains(Category::duplicates()); }, 15));
+    sorted.playUntil(sorted.now() + 1.0 / 30);
+    const SceneRect card = sorted.layout().cards.at(Category::duplicates());
+    for (QQuickItem* caption : {drop, mess})
+        EXPECT_NEAR(centreY(caption), card.y + card.height + 26, 0.5);
 }
 
 } // namespace
