@@ -211,10 +211,11 @@ Item {
             }
         }
 
-        // After the sort, the name of the file under the pointer.
+        // After the sort, the name of the file under the pointer, kept inside the window.
         Item {
+            objectName: "peekLabel"
             visible: scene.stage === "done" && scene.peekName !== ""
-            x: scene.peekCenter.x - width / 2
+            x: Math.max(8, Math.min(view.width - width - 8, scene.peekCenter.x - width / 2))
             y: scene.peekCenter.y - height / 2
             width: peekText.implicitWidth + 18
             height: 22

@@ -392,3 +392,37 @@ TEST(SceneSortRender, TheBlobsCaptionsGoBelowTheDuplicatesCard) {
 
 } // namespace
 } // namespace quorrel
+
+namespace quorrel {
+namespace {
+
+// The name of the file under the pointer stays inside the window, over a card at its left edge
+// too, and still sits over the slot the pointer is on.
+TEST(SceneSortRender, TheFileNameLabelStaysInsideTheWindow) {
+    SortedScene sorted;
+    ASSERT_TRUE(sorted.sort());
+    const SceneEngine& engine = sorted.engine();
+    ASSERT_TRUE(sorted.playUntil([&] { return engine.stage() == SceneEngine::Stage::done; }, 20));
+    // The card at the left edge.
+    const auto& cards = sorted.layout().cards;
+    const auto leftmost = std::min_element(
+        cards.begin(), cards.end(), [](auto& a, auto& b) { return a.second.x < b.second.x; });
+    ASSERT_NE(leftmost, cards.end());
+    ASSERT_LT(leftmost->second.x, 40);
+    auto slot = sorted.layout().slotPosition(leftmost->first, 0);
+    ASSERT_TRUE(slot);
+    sorted.pointAt(slot->center);
+    sorted.playUntil(sorted.now() + 0.1);
+    QQuickItem* label = sorted.stage().find("peekLabel");
+    ASSERT_TRUE(label);
+    ASSERT_TRUE(label->isVisible());
+    const QPointF left = label->mapToScene({0, 0});
+    EXPECT_GE(left.x(), 0);
+    EXPECT_LE(left.x() + label->width(), 1280);
+    EXPECT_LE(left.x(), slot->center.x);
+    EXPECT_GE(left.x() + label->width(), slot->center.x);
+    sorted.grab("sort-peek");
+}
+
+} // namespace
+} // namespace quorrel
