@@ -426,3 +426,47 @@ TEST(SceneSortRender, TheFileNameLabelStaysInsideTheWindow) {
 
 } // namespace
 } // namespace quorrel
+
+namespace quorrel {
+namespace {
+
+// In every frame of the typing, each caret stands 2 points after the last letter drawn in
+// that frame, not where the text ended a frame before.
+TEST(SceneSortRender, TheEndLinesCaretFollowsTheLastLetterInEveryFrame) {
+    SortedScene sorted;
+    ASSERT_TRUE(sorted.sort());
+    const SceneEngine& engine = sorted.engine();
+    ASSERT_TRUE(sorted.playUntil([&] { return engine.endStart().has_value(); }, 20));
+    const double end = *engine.endStart();
+    int checked1 = 0, checked2 = 0;
+    QString last1, last2;
+    while (sorted.now() < end + 3.2) {
+        sorted.playUntil(sorted.now() + 1.0 / 30);
+        auto* line1 = sorted.stage().find("endLine1");
+        auto* caret1 = sorted.stage().find("endCaret1");
+        auto* rest = sorted.stage().find("endLine2Rest");
+        auto* caret2 = sorted.stage().find("endCaret2");
+        if (!line1 || !caret1 || !rest || !caret2)
+            continue;
+        auto gap = [](QQuickItem* text, QQuickItem* caret) {
+            return caret->mapToScene({0, 0}).x() - text->mapToScene({text->implicitWidth(), 0}).x();
+        };
+        const QString text1 = line1->property("text").toString();
+        if (caret1->isVisible() && !text1.isEmpty() && text1 != last1) {
+            EXPECT_NEAR(gap(line1, caret1), 2, 0.5) << text1.toStdString();
+            ++checked1;
+        }
+        last1 = text1;
+        const QString text2 = rest->property("text").toString();
+        if (caret2->isVisible() && !text2.isEmpty() && text2 != last2) {
+            EXPECT_NEAR(gap(rest, caret2), 2, 0.5) << text2.toStdString();
+            ++checked2;
+        }
+        last2 = text2;
+    }
+    EXPECT_GT(checked1, 3);
+    EXPECT_GT(checked2, 3);
+}
+
+} // namespace
+} // namespace quorrel
