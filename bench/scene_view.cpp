@@ -129,7 +129,7 @@ private:
         std::vector<SceneCardModel::Card> cards;
         for (int i = 0; i < static_cast<int>(m_engine.cards().size()); ++i)
             cards.push_back(SceneCardModel::frameOf(m_engine, m_layout, i, now, false));
-        m_cards.publish(std::move(cards));
+        m_cards.publish(std::move(cards), now);
     }
 
     testing::FakeClock m_clock;
@@ -163,7 +163,7 @@ Item {
             required property rect place
             required category; required title; required count
             required glow; required wobble; required flash; required plusN; required plusT
-            required doneAge; required doneScale
+            required doneAge; required doneScale; required appear
             visible: placed
             x: place.x; y: place.y; width: place.width; height: place.height
         }

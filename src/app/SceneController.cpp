@@ -209,14 +209,14 @@ void SceneController::onFrame() {
     m_layout = m_logic->frame(size, now);
     m_frameTime = now;
     ++m_frame;
-    m_cards.publish(frameCards());
+    m_cards.publish(frameCards(), now, reduceMotion());
     publishTexts();
     emit frameAdvanced();
     const auto hoverBefore = m_logic->hoveredCard;
     m_logic->tick(m_scene->clock().now());
     hoverMaybeChanged(hoverBefore);
     // The timeline pauses when nothing moves: the next frame is asked for only while it does.
-    if (m_logic->running())
+    if (m_logic->running() || m_cards.transitioning())
         wake();
 }
 

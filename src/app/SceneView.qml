@@ -148,9 +148,13 @@ Item {
                 required doneScale
                 required lift
                 required fan
+                required appear
                 objectName: "card:" + category
                 // A card the layout has no place for yet is not drawn (nor its shadows).
-                visible: placed
+                visible: placed && appear > 0
+                // A card coming or going passes beneath the others: a new card fades in under
+                // the one springing away from its place.
+                z: appear < 1 ? -1 : 0
                 x: place.x
                 y: place.y
                 width: place.width

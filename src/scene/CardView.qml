@@ -34,8 +34,13 @@ Item {
     onFanChanged: if (hovered || fan.length > 0) fanShown = fan
     onHoveredChanged: if (hovered) fanShown = fan
 
+    // 0 to 1 as the card is inserted (back to 0 as it is removed): it fades in, growing from
+    // 0.8 of its size.
+    property real appear: 1
+
     transformOrigin: Item.Center
-    scale: 1 + wobble + 0.015 * lift
+    opacity: appear
+    scale: (0.8 + 0.2 * appear) * (1 + wobble + 0.015 * lift)
     transform: Translate { y: -3 * card.lift }
 
     // Shadows: the resting and the lifted one cross-fade with the lift; the pink glow of the

@@ -1,5 +1,6 @@
 #include "scene/SceneCardModel.h"
 
+#include "kit/Ease.h"
 #include "scene/CardBeatLevels.h"
 #include "scene/CardCategory.h"
 #include "scene/TileImage.h"
@@ -105,43 +106,119 @@ QVector<int> SceneCardModel::changedRoles(const Card& a, const Card& b) {
     number(a.lift, b.lift, liftRole);
     if (a.fan != b.fan)
         roles.append(fanRole);
+    // A card at rest must read exactly 1 (or 0 when gone), however small the last step.
+    if (!looksSame(a.appear, b.appear) || (a.appear == 1) != (b.appear == 1) ||
+        (a.appear == 0) != (b.appear == 0))
+        roles.append(appearRole);
     return roles;
 }
 
-void SceneCardModel::publish(std::vector<Card> cards) {
-    const int before = static_cast<int>(m_cards.size());
-    const int after = static_cast<int>(cards.size());
-    if (after < before) {
-        beginRemoveRows({}, after, before - 1);
-        m_cards.resize(static_cast<std::size_t>(after));
-        endRemoveRows();
-    }
-    for (int i = 0; i < std::min(before, after); ++i) {
-        auto& row = m_cards[static_cast<std::size_t>(i)];
-        auto& next = cards[static_cast<std::size_t>(i)];
-        const QVector<int> roles = changedRoles(row, next);
-        if (roles.isEmpty())
+void SceneCardModel::update(int row, Card next) {
+    Card& card = m_rows[static_cast<std::size_t>(row)].card;
+    const QVector<int> roles = changedRoles(card, next);
+    if (roles.isEmpty())
+        return;
+    card = std::move(next);
+    const QModelIndex at = index(row);
+    emit dataChanged(at, at, roles);
+}
+
+void SceneCardModel::publish(std::vector<Card> cards, std::optional<double> now, bool still) {
+    const bool animate = now.has_value() && !still;
+    const double t = now.value_or(0);
+    // The linear level of a row now, from where it was and which way it goes.
+    auto levelOf = [&](const Row& row) {
+        if (!animate)
+            return row.leaving ? 0.0 : 1.0;
+        const double moved = (t - row.levelAt) / transitionSeconds;
+        return std::clamp(row.leaving ? row.level - moved : row.level + moved, 0.0, 1.0);
+    };
+    auto settle = [&](Row& row, bool leaving) {
+        row.level = levelOf(row);
+        row.levelAt = t;
+        row.leaving = leaving;
+    };
+    // Each card takes the first row of its category not taken yet, a leaving one coming back.
+    std::vector<int> rowOf(cards.size(), -1);
+    std::vector<bool> taken(m_rows.size(), false);
+    for (std::size_t c = 0; c < cards.size(); ++c)
+        for (std::size_t r = 0; r < m_rows.size(); ++r)
+            if (!taken[r] && m_rows[r].card.category == cards[c].category) {
+                taken[r] = true;
+                rowOf[c] = static_cast<int>(r);
+                break;
+            }
+    // Rows without a card leave; those that are gone go, each run of neighbours at once.
+    std::vector<bool> gone(m_rows.size(), false);
+    for (std::size_t r = 0; r < m_rows.size(); ++r) {
+        if (taken[r])
             continue;
-        row = std::move(next);
-        const QModelIndex at = index(i);
-        emit dataChanged(at, at, roles);
+        if (!m_rows[r].leaving)
+            settle(m_rows[r], true);
+        gone[r] = levelOf(m_rows[r]) <= 0;
     }
-    if (after > before) {
-        beginInsertRows({}, before, after - 1);
-        for (int i = before; i < after; ++i)
-            m_cards.push_back(std::move(cards[static_cast<std::size_t>(i)]));
+    for (int last = static_cast<int>(m_rows.size()) - 1; last >= 0; --last) {
+        if (!gone[static_cast<std::size_t>(last)])
+            continue;
+        int first = last;
+        while (first > 0 && gone[static_cast<std::size_t>(first - 1)])
+            --first;
+        beginRemoveRows({}, first, last);
+        m_rows.erase(m_rows.begin() + first, m_rows.begin() + last + 1);
+        endRemoveRows();
+        for (int& at : rowOf)
+            if (at > last)
+                at -= last - first + 1;
+        last = first;
+    }
+    auto eased = [](double level) {
+        return Ease::bezier(level, 0.16, 1, 0.3, 1);
+    };
+    for (int r = 0; r < static_cast<int>(m_rows.size()); ++r) {
+        Row& row = m_rows[static_cast<std::size_t>(r)];
+        if (row.leaving && std::find(rowOf.begin(), rowOf.end(), r) == rowOf.end()) {
+            Card leaving = row.card;
+            leaving.appear = eased(levelOf(row));
+            update(r, std::move(leaving));
+        }
+    }
+    for (std::size_t c = 0; c < cards.size(); ++c) {
+        Card& card = cards[c];
+        if (rowOf[c] >= 0) {
+            Row& row = m_rows[static_cast<std::size_t>(rowOf[c])];
+            if (row.leaving)
+                settle(row, false);
+            card.appear = eased(levelOf(row));
+            update(rowOf[c], std::move(card));
+            continue;
+        }
+        Row row;
+        row.level = animate ? 0 : 1;
+        row.levelAt = t;
+        card.appear = eased(row.level);
+        row.card = std::move(card);
+        const int at = static_cast<int>(m_rows.size());
+        beginInsertRows({}, at, at);
+        m_rows.push_back(std::move(row));
         endInsertRows();
     }
+    m_transitioning = false;
+    for (const Row& row : m_rows)
+        m_transitioning = m_transitioning || row.leaving || levelOf(row) < 1;
+}
+
+bool SceneCardModel::transitioning() const {
+    return m_transitioning;
 }
 
 int SceneCardModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : static_cast<int>(m_cards.size());
+    return parent.isValid() ? 0 : static_cast<int>(m_rows.size());
 }
 
 QVariant SceneCardModel::data(const QModelIndex& index, int role) const {
-    if (!index.isValid() || index.row() >= static_cast<int>(m_cards.size()))
+    if (!index.isValid() || index.row() >= static_cast<int>(m_rows.size()))
         return {};
-    const Card& card = m_cards[static_cast<std::size_t>(index.row())];
+    const Card& card = m_rows[static_cast<std::size_t>(index.row())].card;
     switch (role) {
     case categoryRole:
         return card.category;
@@ -169,6 +246,8 @@ QVariant SceneCardModel::data(const QModelIndex& index, int role) const {
         return card.doneScale;
     case liftRole:
         return card.lift;
+    case appearRole:
+        return card.appear;
     case fanRole: {
         QVariantList pictures;
         for (const TileImageRef& picture : card.fan)
@@ -185,7 +264,7 @@ QHash<int, QByteArray> SceneCardModel::roleNames() const {
             {placeRole, "place"},       {countRole, "count"},     {glowRole, "glow"},
             {wobbleRole, "wobble"},     {flashRole, "flash"},     {plusNRole, "plusN"},
             {plusTRole, "plusT"},       {doneAgeRole, "doneAge"}, {doneScaleRole, "doneScale"},
-            {liftRole, "lift"},         {fanRole, "fan"}};
+            {liftRole, "lift"},         {fanRole, "fan"},         {appearRole, "appear"}};
 }
 
 } // namespace quorrel

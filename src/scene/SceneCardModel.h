@@ -9,15 +9,19 @@
 #include <QVariant>
 #include <QtQml/qqmlregistration.h>
 
+#include <optional>
 #include <vector>
 
 namespace quorrel {
 
-// The category cards of the scene's frame as a list model, one row per card of the engine in
-// its order, for the scene's card delegates. Each frame publishes every card's values; a row's
-// roles that changed (as `looksSame` tells) are announced with one `dataChanged`, rows are
-// inserted and removed only when cards come and go, so a resting card's bindings do not run.
-// Main thread only.
+// The category cards of the scene's frame as a list model, one row per card, for the scene's
+// card delegates. Each frame publishes every card's values; a row's roles that changed (as
+// `looksSame` tells) are announced with one `dataChanged`, rows are inserted and removed only when
+// cards come and go, so a resting card's bindings do not run. A row belongs to its category (a
+// row of the same category takes the values of the next frame, in order where several share
+// one); new rows are appended. Published with a time, cards come and go with a transition: a new
+// card's `appear` rises from 0 to 1 over `transitionSeconds`, and a card that left stays, with
+// its last values, while its `appear` falls back to 0. Main thread only.
 class SceneCardModel : public QAbstractListModel {
     Q_OBJECT
     QML_ELEMENT
@@ -37,9 +41,12 @@ public:
         plusTRole,
         doneAgeRole, // -1 while not complete; 9, at rest, once the mark has settled
         doneScaleRole,
-        liftRole, // the hover spring, 0 at rest to 1 lifted
-        fanRole,  // the pictures it fans out while hovered (QImages, at most three)
+        liftRole,   // the hover spring, 0 at rest to 1 lifted
+        fanRole,    // the pictures it fans out while hovered (QImages, at most three)
+        appearRole, // its insertion or removal: 0 gone to 1 shown (eased)
     };
+
+    static constexpr double transitionSeconds = 0.5;
 
     // One card's values in a frame.
     struct Card {
@@ -57,6 +64,7 @@ public:
         double doneScale = 0;
         double lift = 0;
         std::vector<TileImageRef> fan;
+        double appear = 1;
     };
 
     explicit SceneCardModel(QObject* parent = nullptr) : QAbstractListModel(parent) {}
@@ -66,9 +74,13 @@ public:
     static Card frameOf(const SceneEngine& engine, const SceneLayout& layout, int index, double now,
                         bool still);
 
-    // Makes the rows these cards: changed roles of existing rows are announced, rows past the
-    // new count removed, new ones appended.
-    void publish(std::vector<Card> cards);
+    // Makes the rows these cards: changed roles of existing rows are announced, rows whose
+    // category is no longer among them removed, new ones appended. With `now` (seconds), rows
+    // come and go with their transition, and `still` (reduce motion) skips it.
+    void publish(std::vector<Card> cards, std::optional<double> now = std::nullopt,
+                 bool still = false);
+    // Whether a card is still coming or going.
+    bool transitioning() const;
 
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
@@ -81,9 +93,20 @@ public:
     static bool looksSame(const QVariant& a, const QVariant& b);
 
 private:
-    static QVector<int> changedRoles(const Card& a, const Card& b);
+    struct Row {
+        Card card;
+        // The transition's linear progress: 0 gone, 1 shown; when it changed last, and whether
+        // the card is leaving.
+        double level = 1;
+        double levelAt = 0;
+        bool leaving = false;
+    };
 
-    std::vector<Card> m_cards;
+    static QVector<int> changedRoles(const Card& a, const Card& b);
+    void update(int row, Card next);
+
+    std::vector<Row> m_rows;
+    bool m_transitioning = false;
 };
 
 } // namespace quorrel

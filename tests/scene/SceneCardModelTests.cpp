@@ -101,5 +101,86 @@ TEST(SceneCardModel, DelegatesFollowTheValues) {
     EXPECT_EQ(again, delegate);
 }
 
+Card named(const char* category, double x) {
+    Card card;
+    card.category = category;
+    card.placed = true;
+    card.rect = {x, 0, 200, 100};
+    return card;
+}
+
+double appearOf(const SceneCardModel& model, const QString& category) {
+    for (int r = 0; r < model.rowCount(); ++r)
+        if (model.data(model.index(r), SceneCardModel::categoryRole).toString() == category)
+            return model.data(model.index(r), SceneCardModel::appearRole).toDouble();
+    return -1; // no row
+}
+
+// Published with a time, a new card fades in over half a second and a card that left stays
+// with its last place while it fades out, then its row goes; a card that comes back while it
+// leaves turns round from where it was; the other rows keep their delegates throughout.
+TEST(SceneCardModel, CardsComeAndGoWithATransition) {
+    SceneCardModel model;
+    model.publish({named("a", 0)}, 10.0);
+    EXPECT_DOUBLE_EQ(appearOf(model, "a"), 0);
+    EXPECT_TRUE(model.transitioning());
+    model.publish({named("a", 0)}, 10.25);
+    const double half = appearOf(model, "a");
+    EXPECT_GT(half, 0.5); // it eases out: most of the way at half time
+    EXPECT_LT(half, 1);
+    // The last step is smaller than a thousandth, and still announced.
+    model.publish({named("a", 0)}, 10.49);
+    model.publish({named("a", 0)}, 10.5);
+    EXPECT_DOUBLE_EQ(appearOf(model, "a"), 1);
+    EXPECT_FALSE(model.transitioning());
+
+    // "b" comes; then "a" goes: its row stays, at its last place, fading.
+    model.publish({named("a", 0), named("b", 300)}, 11.0);
+    const QPersistentModelIndex b = model.index(1);
+    model.publish({named("b", 310)}, 12.0);
+    ASSERT_EQ(model.rowCount(), 2);
+    EXPECT_DOUBLE_EQ(appearOf(model, "a"), 1);
+    EXPECT_EQ(model.data(model.index(0), SceneCardModel::placeRole).toRectF().x(), 0);
+    EXPECT_EQ(model.data(b, SceneCardModel::placeRole).toRectF().x(), 310);
+    model.publish({named("b", 310)}, 12.25);
+    const double leaving = appearOf(model, "a");
+    EXPECT_GT(leaving, 0);
+    EXPECT_LT(leaving, 1);
+    EXPECT_TRUE(model.transitioning());
+    // Back before it has gone: it rises again from where it was.
+    model.publish({named("a", 0), named("b", 310)}, 12.3);
+    EXPECT_GT(appearOf(model, "a"), 0);
+    EXPECT_LT(appearOf(model, "a"), 1);
+    model.publish({named("b", 310)}, 13.0);
+    model.publish({named("b", 310)}, 13.6);
+    EXPECT_EQ(appearOf(model, "a"), -1);
+    ASSERT_EQ(model.rowCount(), 1);
+    EXPECT_TRUE(b.isValid());
+    EXPECT_EQ(b.row(), 0);
+    EXPECT_FALSE(model.transitioning());
+
+    // Reduce motion and publishing without a time: cards are there or not, at once.
+    model.publish({named("b", 310), named("c", 600)}, 14.0, true);
+    EXPECT_DOUBLE_EQ(appearOf(model, "c"), 1);
+    model.publish({named("c", 600)}, 14.0, true);
+    EXPECT_EQ(appearOf(model, "b"), -1);
+    model.publish({named("c", 600), named("d", 900)});
+    EXPECT_DOUBLE_EQ(appearOf(model, "d"), 1);
+    EXPECT_FALSE(model.transitioning());
+}
+
+// Rows follow their categories: when a card in the middle goes, the cards after it keep their
+// own rows (and delegates) instead of shifting into the row before.
+TEST(SceneCardModel, ARowKeepsItsCategory) {
+    SceneCardModel model;
+    model.publish({named("a", 0), named("b", 100), named("c", 200)});
+    const QPersistentModelIndex c = model.index(2);
+    model.publish({named("a", 0), named("c", 210)});
+    ASSERT_EQ(model.rowCount(), 2);
+    EXPECT_TRUE(c.isValid());
+    EXPECT_EQ(model.data(c, SceneCardModel::categoryRole).toString(), "c");
+    EXPECT_EQ(model.data(c, SceneCardModel::placeRole).toRectF().x(), 210);
+}
+
 } // namespace
 } // namespace quorrel

@@ -470,3 +470,32 @@ TEST(SceneSortRender, TheEndLinesCaretFollowsTheLastLetterInEveryFrame) {
 
 } // namespace
 } // namespace quorrel
+
+namespace quorrel {
+namespace {
+
+// A card comes in fading and growing from 0.8 of its size, beneath the cards already there,
+// and rests whole half a second later.
+TEST(SceneSortRender, ANewCardFadesAndGrowsIn) {
+    SortedScene sorted;
+    ASSERT_TRUE(sorted.sort());
+    QQuickItem* card = nullptr;
+    ASSERT_TRUE(sorted.playUntil(
+        [&] {
+            card = sorted.card(documents);
+            return card && card->isVisible();
+        },
+        15));
+    const double first = sorted.now();
+    EXPECT_LT(card->opacity(), 0.9);
+    EXPECT_LT(card->scale(), 0.99);
+    EXPECT_GE(card->scale(), 0.8 - 1e-9);
+    EXPECT_LT(card->z(), 0);
+    sorted.playUntil(first + 0.6);
+    EXPECT_DOUBLE_EQ(card->opacity(), 1);
+    EXPECT_NEAR(card->scale(), 1, 0.02); // a landing's wobble may remain
+    EXPECT_EQ(card->z(), 0);
+}
+
+} // namespace
+} // namespace quorrel
