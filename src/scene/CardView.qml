@@ -137,6 +137,8 @@ Item {
                 gap: 3.5
                 color: card.doneAge >= 0 ? KitPalette.accent : KitPalette.ink
                 animated: !card.still
+                // The card's counter follows a spring of response 0.3 s.
+                rollDuration: 300
             }
             // The "+n" bubble hangs to the left of the number, rising and fading.
             Rectangle {

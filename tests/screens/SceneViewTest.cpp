@@ -1,4 +1,5 @@
 #include "app/SceneController.h"
+#include "scene/SceneCount.h"
 #include "screens/Stage.h"
 
 #include <QSignalSpy>
@@ -7,6 +8,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <mutex>
 
 // The scene view's own layers in the window: what they print, where they sit.
@@ -96,9 +98,68 @@ TEST(SceneView, TheHeaderElidesALongFolderNameAndKeepsTheRestOfItsSentence) {
         stage.grab(c.elided ? "header-long-name" : "header-short-name");
         // Let the sort end before the stage goes.
         QSignalSpy ended(&stage.model(), &AppModel::sortTaskEnded);
-        if (stage.model().phase() == AppModel::Phase::sorting)
+        if (stage.model().phase() == AppModel::Phase::Sorting)
             ended.wait(30000);
     }
+}
+
+} // namespace
+} // namespace quorrel
+
+namespace quorrel {
+namespace {
+
+// A counter rolls the characters that changed, place by place from the right, and leaves the
+// others still; with motion reduced nothing rolls.
+TEST(SceneView, ACounterRollsOnlyTheDigitsThatChanged) {
+    Stage stage(true);
+    ASSERT_TRUE(stage.show("import Quorrel.Scene\n"
+                           "Column {\n"
+                           "  Counter { objectName: \"moving\"; value: 1239 }\n"
+                           "  Counter { objectName: \"still\"; value: 1239; animated: false } }",
+                           {400, 200}));
+    auto* moving = stage.find("moving");
+    auto* still = stage.find("still");
+    ASSERT_TRUE(moving && still);
+    // Places count the characters from the right, group separators included.
+    std::function<QQuickItem*(QQuickItem*, const QString&)> findIn = [&](QQuickItem* item,
+                                                                         const QString& name) {
+        if (item->objectName() == name)
+            return item;
+        for (QQuickItem* child : item->childItems())
+            if (QQuickItem* found = findIn(child, name))
+                return found;
+        return static_cast<QQuickItem*>(nullptr);
+    };
+    auto place = [&](QQuickItem* counter, int n) {
+        return findIn(counter, QStringLiteral("counterPlace%1").arg(n));
+    };
+    auto rolling = [&](QQuickItem* counter, int n) {
+        QQuickItem* cell = place(counter, n);
+        return cell && cell->property("rolling").toBool();
+    };
+    QTest::qWait(50);
+    for (QQuickItem* counter : {moving, still})
+        counter->setProperty("value", 1240);
+    // 1,239 to 1,240: the units and the tens change, the hundreds and the thousands stay.
+    const int places = static_cast<int>(SceneCount::groups(1240).join("").size());
+    ASSERT_GE(places, 4);
+    ASSERT_TRUE(place(moving, places - 1));
+    EXPECT_TRUE(rolling(moving, 0));
+    EXPECT_TRUE(rolling(moving, 1));
+    for (int n = 2; n < places; ++n)
+        EXPECT_FALSE(rolling(moving, n)) << n;
+    for (int n = 0; n < places; ++n)
+        EXPECT_FALSE(rolling(still, n)) << n;
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !rolling(moving, 0) && !rolling(moving, 1); }, 2000));
+    // Every character rests in its place, the new ones shown.
+    for (int n = 0; n < places; ++n) {
+        QQuickItem* cell = place(moving, n);
+        ASSERT_TRUE(cell);
+        EXPECT_DOUBLE_EQ(cell->property("progress").toDouble(), 1);
+    }
+    EXPECT_EQ(place(moving, 0)->property("character").toString(), "0");
+    EXPECT_EQ(place(moving, 1)->property("character").toString(), "4");
 }
 
 } // namespace
