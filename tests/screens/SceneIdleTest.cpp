@@ -13,7 +13,7 @@
 namespace quorrel {
 namespace {
 
-// The frames the window draws in `seconds` of its own event loop.
+// The frames the window draws in `milliseconds` of its own event loop.
 int framesDrawnIn(QQuickWindow* window, int milliseconds) {
     QSignalSpy frames(window, &QQuickWindow::frameSwapped);
     QTest::qWait(milliseconds);
