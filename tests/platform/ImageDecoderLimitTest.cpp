@@ -1,7 +1,7 @@
-#include "platform/LibraryLog.h"
 #include "platform/media/ImageData.h"
 #include "platform/media/ImageDecoder.h"
 
+#include "support/CapturedLog.h"
 #include "support/ImageHeaders.h"
 #include "support/TempDir.h"
 
@@ -10,7 +10,6 @@
 #include <cstdint>
 #include <fstream>
 #include <limits>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -23,33 +22,9 @@ using fixtures::pngHeader;
 using fixtures::tiffHeader;
 using fixtures::webpHeader;
 
-// Lines the platform wrappers sent to the library log while a test ran.
-struct CapturedLog {
-    static std::mutex& lock() {
-        static std::mutex m;
-        return m;
-    }
-    static std::vector<std::string>& lines() {
-        static std::vector<std::string> all;
-        return all;
-    }
-    static void sink(std::string_view message) {
-        std::lock_guard guard(lock());
-        lines().emplace_back(message);
-    }
-    CapturedLog() {
-        lines().clear();
-        LibraryLog::setSink(&sink);
-    }
-    ~CapturedLog() { LibraryLog::setSink(nullptr); }
-    // The lines that say a picture was refused (libraries may have said more).
-    std::size_t refusals() const {
-        std::lock_guard guard(lock());
-        std::size_t count = 0;
-        for (const std::string& line : lines())
-            count += line.find("over the limit") != std::string::npos;
-        return count;
-    }
+// The lines that say a picture was refused (libraries may have said more).
+struct CapturedLog : fixtures::CapturedLog {
+    std::size_t refusals() const { return count("over the limit"); }
 };
 
 // Pictures that declare far more pixels than they hold: each is refused from its header, with

@@ -1,17 +1,14 @@
-#include "platform/LibraryLog.h"
 #include "platform/media/ImageDecoder.h"
 #include "platform/media/MediaTags.h"
 #include "platform/vision/TextRecognizer.h"
 
+#include "support/CapturedLog.h"
 #include "support/ImageHeaders.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <condition_variable>
 #include <functional>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -22,37 +19,7 @@ void tprintf(const char* format, ...); // how Tesseract itself reports
 namespace quorrel {
 namespace {
 
-// What reached the library log; lines may come from another thread (Tesseract's reader).
-struct CapturedLog {
-    static inline std::mutex lock;
-    static inline std::condition_variable arrived;
-    static inline std::vector<std::string> lines;
-
-    static void sink(std::string_view message) {
-        {
-            std::lock_guard guard(lock);
-            lines.emplace_back(message);
-        }
-        arrived.notify_all();
-    }
-    CapturedLog() {
-        std::lock_guard guard(lock);
-        lines.clear();
-        LibraryLog::setSink(&sink);
-    }
-    ~CapturedLog() { LibraryLog::setSink(nullptr); }
-
-    // Waits until a line holds both texts; false if none came (the wait only bounds a failure).
-    bool waitFor(const std::string& prefix, const std::string& text) {
-        std::unique_lock guard(lock);
-        return arrived.wait_for(guard, std::chrono::seconds(30), [&] {
-            for (const std::string& line : lines)
-                if (line.starts_with(prefix) && line.find(text) != std::string::npos)
-                    return true;
-            return false;
-        });
-    }
-};
+using fixtures::CapturedLog;
 
 // Libraries that would print between the progress lines report to the diagnostics log instead.
 TEST(LibraryChatter, GoesToTheLibraryLogNotStandardError) {
@@ -64,6 +31,8 @@ TEST(LibraryChatter, GoesToTheLibraryLogNotStandardError) {
                                                           "ftypisom\0\0\x02\0isommp41",
                                                           24) +
                                                   std::string(2000, '\0'));
+    // A camera RAW that ends early: libraw finds the end of the file while unpacking.
+    fixtures::writeHeader(dir / "short.dng", fixtures::truncatedDng(64));
     RgbaImage blank(64, 64);
     std::fill(blank.pixels.begin(), blank.pixels.end(), 255);
 
@@ -75,6 +44,8 @@ TEST(LibraryChatter, GoesToTheLibraryLogNotStandardError) {
     } cases[] = {
         {"libvips", [&] { (void)ImageDecoder::thumbnail(dir / "bogus.tif", 16); },
          "glib: VIPS warning: ", "StripByteCounts"},
+        {"libraw", [&] { (void)ImageDecoder::thumbnail(dir / "short.dng", 16); },
+         "libraw: ", "Unexpected end of file"},
         {"FFmpeg", [&] { (void)MediaTags::read(dir / "broken.mp4"); },
          "ffmpeg: ", "moov atom not found"},
         {"Tesseract",

@@ -65,7 +65,17 @@ TEST(MemoryBudget, ACallLargerThanTheBudgetRunsAloneAndALargeCallIsNotPassedOver
     waitUntilQueued(budget, 2);
     EXPECT_FALSE(largeIn);
     EXPECT_FALSE(smallIn);
+    // A call for nothing takes no room from them, and does not wait behind them.
+    std::atomic<bool> nothingIn{false};
+    std::thread nothing([&] {
+        const auto share = budget.take(0);
+        nothingIn = true;
+    });
+    while (!nothingIn && budget.waiting() < 3)
+        std::this_thread::yield();
+    EXPECT_TRUE(nothingIn);
     first.reset();
+    nothing.join();
     large.join();
     small.join();
     EXPECT_TRUE(largeIn && smallIn);

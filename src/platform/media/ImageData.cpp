@@ -10,8 +10,10 @@ namespace quorrel::ImageData {
 std::optional<RgbaImage> decode(std::span<const std::uint8_t> bytes) {
     if (bytes.empty() || !Vips::start())
         return std::nullopt;
-    // The image reads the caller's bytes without copying them; it is gone before they are.
-    Vips::Image image(vips_image_new_from_buffer(bytes.data(), bytes.size(), "", nullptr));
+    // The image reads the caller's bytes without copying them; it is gone before they are. Read
+    // top to bottom, a large picture is never spilled to a temporary file.
+    Vips::Image image(vips_image_new_from_buffer(bytes.data(), bytes.size(), "", "access",
+                                                 VIPS_ACCESS_SEQUENTIAL, nullptr));
     if (!image) {
         Vips::clearError();
         return std::nullopt;

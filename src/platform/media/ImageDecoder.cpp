@@ -9,9 +9,14 @@
 #include <array>
 #include <cctype>
 #include <cstring>
+#include <fstream>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
+#include <vector>
+
+#include <sys/mman.h>
 
 #include <libheif/heif.h>
 #include <libraw/libraw.h>
@@ -36,6 +41,171 @@ bool isCameraRaw(const std::filesystem::path& file) {
     return std::find(extensions.begin(), extensions.end(), ext) != extensions.end();
 }
 
+// Bytes of the file read at an offset; short reads leave the rest unread.
+class FileBytes {
+public:
+    explicit FileBytes(const std::filesystem::path& file) : m_in(file, std::ios::binary) {}
+    // The `size` bytes at `offset`, or nothing when the file ends before them.
+    bool read(std::uint64_t offset, unsigned char* out, std::size_t size) {
+        m_in.clear();
+        m_in.seekg(static_cast<std::streamoff>(offset));
+        return static_cast<bool>(
+            m_in.read(reinterpret_cast<char*>(out), static_cast<std::streamsize>(size)));
+    }
+
+private:
+    std::ifstream m_in;
+};
+
+unsigned bigEndian16(const unsigned char* bytes) {
+    return (unsigned{bytes[0]} << 8) | bytes[1];
+}
+std::uint32_t littleEndian32(const unsigned char* bytes) {
+    return (std::uint32_t{bytes[3]} << 24) | (std::uint32_t{bytes[2]} << 16) |
+           (std::uint32_t{bytes[1]} << 8) | bytes[0];
+}
+
+std::int64_t ceilDiv(std::int64_t a, std::int64_t b) {
+    return (a + b - 1) / b;
+}
+
+// libjpeg keeps every coefficient of the picture (two bytes each) when it cannot decode the
+// picture in one pass: a progressive frame, or a sequential one whose first scan does not hold
+// every component. Markers are walked from the start to the first scan.
+std::int64_t jpegCoefficientBytes(FileBytes& in, std::int64_t width, std::int64_t height) {
+    struct Component {
+        int across, down;
+    };
+    std::vector<Component> components;
+    bool progressive = false;
+    std::uint64_t at = 2;
+    unsigned char bytes[16];
+    for (int markers = 0; markers < 10000; ++markers) {
+        if (!in.read(at, bytes, 2) || bytes[0] != 0xff)
+            return 0;
+        const unsigned marker = bytes[1];
+        if (marker == 0xff) { // fill
+            ++at;
+            continue;
+        }
+        if (marker == 0x01 || (marker >= 0xd0 && marker <= 0xd8)) {
+            at += 2;
+            continue;
+        }
+        if (marker == 0xd9 || !in.read(at + 2, bytes, 2))
+            return 0;
+        const unsigned length = bigEndian16(bytes);
+        const bool frame =
+            marker >= 0xc0 && marker <= 0xcf && marker != 0xc4 && marker != 0xc8 && marker != 0xcc;
+        if (frame && components.empty()) {
+            if (!in.read(at + 4, bytes, 6))
+                return 0;
+            progressive = marker == 0xc2 || marker == 0xc6 || marker == 0xca || marker == 0xce;
+            if (const unsigned rows = bigEndian16(bytes + 1))
+                height = rows;
+            if (const unsigned columns = bigEndian16(bytes + 3))
+                width = columns;
+            const int count = bytes[5];
+            for (int c = 0; c < count; ++c) {
+                if (!in.read(at + 10 + 3 * static_cast<std::uint64_t>(c), bytes, 3))
+                    return 0;
+                components.push_back({std::max(1, bytes[1] >> 4), std::max(1, bytes[1] & 15)});
+            }
+            if (components.empty())
+                return 0;
+        } else if (marker == 0xda) {
+            if (components.empty() || !in.read(at + 4, bytes, 1))
+                return 0;
+            if (!progressive && bytes[0] >= components.size())
+                return 0; // one pass: a few rows of blocks at a time
+            break;
+        }
+        at += 2 + length;
+    }
+    if (components.empty())
+        return 0;
+    int maxAcross = 1;
+    int maxDown = 1;
+    for (const Component& c : components) {
+        maxAcross = std::max(maxAcross, c.across);
+        maxDown = std::max(maxDown, c.down);
+    }
+    std::int64_t coefficients = 0;
+    for (const Component& c : components) {
+        const std::int64_t blocksAcross = ceilDiv(ceilDiv(width * c.across, maxAcross), 8);
+        const std::int64_t blocksDown = ceilDiv(ceilDiv(height * c.down, maxDown), 8);
+        coefficients +=
+            ceilDiv(blocksAcross, c.across) * c.across * ceilDiv(blocksDown, c.down) * c.down * 64;
+    }
+    return coefficients * 2;
+}
+
+// libpng gives an interlaced picture only whole: libvips holds all of it, in 8 or 16 bits a
+// sample, an alpha band added for a transparent colour.
+std::int64_t pngInterlacedBytes(FileBytes& in, std::int64_t width, std::int64_t height) {
+    unsigned char header[17];
+    if (!in.read(12, header, 17) || std::memcmp(header, "IHDR", 4) != 0 || header[16] != 1)
+        return 0;
+    const int depth = header[12];
+    const int colourType = header[13];
+    const int bands = colourType == 4 ? 2 : colourType == 0 ? 2 : 4;
+    return width * height * bands * (depth == 16 ? 2 : 1);
+}
+
+// libwebp holds a lossless picture whole (four bytes a pixel), the alpha plane of a lossy one,
+// and libvips an animation's canvas beside its frame.
+std::int64_t webpBytes(FileBytes& in, std::int64_t width, std::int64_t height) {
+    const std::int64_t pixels = width * height;
+    unsigned char chunk[8];
+    std::uint64_t at = 12;
+    for (int chunks = 0; chunks < 64 && in.read(at, chunk, 8); ++chunks) {
+        const std::string_view type(reinterpret_cast<const char*>(chunk), 4);
+        const std::uint32_t size = littleEndian32(chunk + 4);
+        if (type == "VP8 ")
+            return 0;
+        if (type == "VP8L")
+            return pixels * 4;
+        if (type == "ALPH")
+            return pixels * 2;
+        if (type == "VP8X") {
+            unsigned char flags = 0;
+            if (!in.read(at + 8, &flags, 1))
+                return 0;
+            if (flags & 0x02) // animated
+                return pixels * 8;
+        }
+        at += 8 + size + (size & 1);
+    }
+    return 0;
+}
+
+std::optional<MemoryBudget::Share> workingShare(std::int64_t bytes, bool refuseOverBudget) {
+    MemoryBudget& budget = MemoryBudget::pictures();
+    const auto megabytes = [](std::int64_t count) {
+        return std::to_string(count >> 20) + " MB";
+    };
+    if (refuseOverBudget && bytes > budget.bytes()) {
+        LibraryLog::write("image: a picture that needs " + megabytes(bytes) +
+                          " to decode is over the limit of " + megabytes(budget.bytes()) +
+                          " and was not decoded");
+        return std::nullopt;
+    }
+    MemoryBudget::Share share = budget.take(bytes);
+    // The libraries allocate a little more than is counted; the mapping is given back at once.
+    const std::size_t probe = static_cast<std::size_t>(bytes + bytes / 4);
+    void* room =
+        probe ? ::mmap(nullptr, probe, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0)
+              : nullptr;
+    if (room == MAP_FAILED) {
+        LibraryLog::write("image: a picture that needs " + megabytes(bytes) +
+                          " to decode was not decoded: the memory cannot be had now");
+        return std::nullopt;
+    }
+    if (room)
+        ::munmap(room, probe);
+    return std::optional<MemoryBudget::Share>(std::move(share));
+}
+
 std::optional<RgbaImage> thumbnailWithVips(const char* path, int maxSide) {
     // The header only: libvips reads pixels lazily.
     Vips::Image header(vips_image_new_from_file(path, "access", VIPS_ACCESS_SEQUENTIAL, nullptr));
@@ -46,6 +216,10 @@ std::optional<RgbaImage> thumbnailWithVips(const char* path, int maxSide) {
     int width = vips_image_get_width(header.get());
     int height = vips_image_get_height(header.get());
     if (!admits(width, height))
+        return std::nullopt;
+    const std::optional<MemoryBudget::Share> working =
+        workingShare(fullSizeBytes(path, width, height), true);
+    if (!working)
         return std::nullopt;
     if (vips_image_get_orientation_swap(header.get()))
         std::swap(width, height);
@@ -102,9 +276,12 @@ std::optional<RgbaImage> thumbnailWithHeif(const char* path, int maxSide) {
     options->ignore_transformations = 0; // rotation and mirroring applied
     // At its height a decode holds the RGB plane, libheif's YCbCr picture it is made from and
     // the decoder's own: about five bytes a pixel, measured.
-    const MemoryBudget::Share working =
-        MemoryBudget::pictures().take(std::int64_t{heif_image_handle_get_width(handle.get())} *
-                                      heif_image_handle_get_height(handle.get()) * 5);
+    const std::optional<MemoryBudget::Share> working =
+        workingShare(std::int64_t{heif_image_handle_get_width(handle.get())} *
+                         heif_image_handle_get_height(handle.get()) * 5,
+                     false);
+    if (!working)
+        return std::nullopt;
     // Straight to interleaved RGB (RGBA only when the picture has alpha), shrunk from libheif's
     // own plane in 8 bits: no full-size RGBA copy.
     const bool alpha = heif_image_handle_has_alpha_channel(handle.get()) != 0;
@@ -135,9 +312,24 @@ struct RawImageClear {
     void operator()(libraw_processed_image_t* image) const { libraw_dcraw_clear_mem(image); }
 };
 
+// libraw reports a damaged file and a failed allocation on standard error unless told otherwise.
+void rawDataError(void*, const char* file, const int offset) {
+    LibraryLog::write(
+        std::string("libraw: ") + (file ? file : "") + ": " +
+        (offset < 0 ? "Unexpected end of file" : "data corrupted at " + std::to_string(offset)));
+}
+void rawMemoryError(void*, const char* file, const char* where) {
+    LibraryLog::write(std::string("libraw: ") + (file ? file : "") + ": Out of memory in " +
+                      (where ? where : ""));
+}
+
 std::optional<RgbaImage> thumbnailWithRaw(const char* path, int maxSide) {
     std::unique_ptr<libraw_data_t, RawClose> raw(libraw_init(0));
-    if (!raw || libraw_open_file(raw.get(), path) != LIBRAW_SUCCESS)
+    if (!raw)
+        return std::nullopt;
+    libraw_set_dataerror_handler(raw.get(), &rawDataError, nullptr);
+    libraw_set_memerror_handler(raw.get(), &rawMemoryError, nullptr);
+    if (libraw_open_file(raw.get(), path) != LIBRAW_SUCCESS)
         return std::nullopt;
     int width = raw->sizes.width;
     int height = raw->sizes.height;
@@ -154,8 +346,11 @@ std::optional<RgbaImage> thumbnailWithRaw(const char* path, int maxSide) {
     // developed) and the 8-bit copies made from it.
     const std::int64_t developedPixels =
         std::int64_t{width} * height / (raw->params.half_size ? 4 : 1);
-    const MemoryBudget::Share working = MemoryBudget::pictures().take(
-        std::int64_t{raw->sizes.raw_width} * raw->sizes.raw_height * 2 + developedPixels * 15);
+    const std::optional<MemoryBudget::Share> working = workingShare(
+        std::int64_t{raw->sizes.raw_width} * raw->sizes.raw_height * 2 + developedPixels * 15,
+        false);
+    if (!working)
+        return std::nullopt;
     if (libraw_unpack(raw.get()) != LIBRAW_SUCCESS ||
         libraw_dcraw_process(raw.get()) != LIBRAW_SUCCESS)
         return std::nullopt;
@@ -200,6 +395,25 @@ bool admits(std::int64_t width, std::int64_t height) {
     return false;
 }
 
+std::int64_t fullSizeBytes(const std::filesystem::path& file, std::int64_t width,
+                           std::int64_t height) {
+    if (width < 1 || height < 1)
+        return 0;
+    FileBytes in(file);
+    unsigned char magic[12];
+    if (!in.read(0, magic, sizeof magic))
+        return 0;
+    if (magic[0] == 0xff && magic[1] == 0xd8)
+        return jpegCoefficientBytes(in, width, height);
+    if (std::memcmp(magic, "\x89PNG\r\n\x1a\n", 8) == 0)
+        return pngInterlacedBytes(in, width, height);
+    if (std::memcmp(magic, "GIF8", 4) == 0)
+        return width * height * 4;
+    if (std::memcmp(magic, "RIFF", 4) == 0 && std::memcmp(magic + 8, "WEBP", 4) == 0)
+        return webpBytes(in, width, height);
+    return 0;
+}
+
 std::pair<int, int> fittedSize(int width, int height, int maxSide) {
     const double factor = static_cast<double>(maxSide) / std::max(width, height);
     if (factor >= 1.0)
@@ -217,6 +431,11 @@ std::optional<RgbaImage> thumbnail(const std::filesystem::path& file, int maxSid
     const char* loader = vips_foreign_find_load(path.c_str());
     if (!loader) {
         Vips::clearError();
+        return std::nullopt;
+    }
+    if (!Vips::isPhotoLoader(loader)) {
+        LibraryLog::write(std::string("image: a file read by ") + loader +
+                          " is not a photo format and was not decoded");
         return std::nullopt;
     }
     // libvips would take a HEIF file's embedded thumbnail when it is large enough.

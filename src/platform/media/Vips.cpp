@@ -2,14 +2,27 @@
 
 #include "platform/GlibLog.h"
 
+#include <algorithm>
+#include <array>
 #include <cstring>
 #include <mutex>
+#include <string>
+#include <string_view>
 
 #include <vips/vips.h>
 
 #include <vips/vector.h> // needs vips.h first
 
 namespace quorrel::Vips {
+
+namespace {
+
+// The loader families photos are read with; every other libvips loader stays blocked.
+constexpr std::array<std::string_view, 6> photoLoaders = {
+    "VipsForeignLoadJpeg", "VipsForeignLoadPng",   "VipsForeignLoadWebp",
+    "VipsForeignLoadTiff", "VipsForeignLoadNsgif", "VipsForeignLoadHeif"};
+
+} // namespace
 
 bool start() {
     static std::once_flag once;
@@ -28,9 +41,24 @@ bool start() {
             // freeing its own programs, whole sorts crashed now and then inside liborc 0.4.33's
             // code-memory allocator. The plain loops cost a sort 4 to 9 %.
             vips_vector_set_enabled(FALSE);
+            // Photos are read by the loaders of the formats we mean to read, and by no other:
+            // libvips picks a loader by the file's content, so a ".jpg" holding a BMP, a PSD or a
+            // FITS file would otherwise reach ImageMagick (which caches a large picture on disk
+            // in TMPDIR) or a loader written for trusted input. Camera RAW goes to libraw, never
+            // through libvips.
+            vips_block_untrusted_set(TRUE);
+            vips_operation_block_set("VipsForeignLoad", TRUE);
+            for (std::string_view family : photoLoaders)
+                vips_operation_block_set(std::string(family).c_str(), FALSE);
         }
     });
     return started;
+}
+
+bool isPhotoLoader(const char* loader) {
+    const std::string_view name = loader ? loader : "";
+    return std::any_of(photoLoaders.begin(), photoLoaders.end(),
+                       [&](std::string_view family) { return name.starts_with(family); });
 }
 
 Image& Image::operator=(Image&& other) noexcept {

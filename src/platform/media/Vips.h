@@ -11,7 +11,14 @@ namespace quorrel::Vips {
 // Starts libvips once for the whole process (thread-safe; later calls return at once). The
 // library is never shut down: analysis threads that outlive main may still be using it.
 // Returns false when libvips could not start; every image operation then gives no picture.
+// Only the loaders of the photo formats (JPEG, PNG, WebP, TIFF, GIF, HEIF/AVIF) are left
+// unblocked: libvips picks its loader by the file's content, and no other loader (ImageMagick,
+// FITS, OpenEXR, the PPM and matrix readers, …) may see a file the user merely named ".jpg".
 bool start();
+
+// True when `loader` (a libvips loader's type name, as vips_foreign_find_load gives it) is one of
+// the photo loaders start() leaves unblocked.
+bool isPhotoLoader(const char* loader);
 
 // An owning reference to a VipsImage (unref on destruction).
 class Image {

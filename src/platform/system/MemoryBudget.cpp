@@ -18,7 +18,8 @@ MemoryBudget::Share::~Share() {
 }
 
 MemoryBudget::Share MemoryBudget::take(std::int64_t bytes) {
-    bytes = std::max<std::int64_t>(bytes, 0);
+    if (bytes <= 0)
+        return Share(this, 0);
     std::unique_lock hold(m_lock);
     const std::int64_t ticket = m_issued++;
     const auto giveUp = std::chrono::steady_clock::now() + m_patience;

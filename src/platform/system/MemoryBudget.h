@@ -37,9 +37,12 @@ public:
         std::int64_t m_bytes;
     };
 
-    // Waits until `bytes` (at least 0) fit, then holds them until the share goes.
+    // Waits until `bytes` (at least 0) fit, then holds them until the share goes. A call for
+    // nothing is admitted at once, ahead of any waiting: it takes no room from them.
     Share take(std::int64_t bytes);
 
+    // The budget's size in bytes.
+    std::int64_t bytes() const { return m_bytes; }
     // Bytes held by admitted calls now.
     std::int64_t held() const;
     // Calls waiting to be admitted now.
