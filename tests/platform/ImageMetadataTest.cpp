@@ -1,11 +1,15 @@
 #include "platform/media/ImageMetadata.h"
 
+#include "support/ImageHeaders.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <fstream>
+#include <optional>
 #include <string>
+#include <utility>
 
 namespace quorrel {
 namespace {
@@ -28,6 +32,45 @@ TEST(ImageMetadata, VideoContainerNamedAsAPhotoGivesNothing) {
     EXPECT_FALSE(meta.dateTimeOriginal);
     EXPECT_FALSE(meta.make);
     EXPECT_FALSE(meta.pixelSize);
+}
+
+// A camera PNG names its maker in its own chunks, which are read where a JPEG's EXIF maker is:
+// text chunks under a maker's key, plain, compressed or international, and the eXIf block.
+TEST(ImageMetadata, PngMakerFromTextAndExifChunks) {
+    using fixtures::Bytes;
+    using fixtures::pngChunk;
+    using fixtures::zlibStored;
+    const Bytes null(1, '\0');
+    // EXIF with only TIFF Make, four bytes held in the entry itself.
+    const Bytes exif = fixtures::tiffFile({{271, 2, 4, 'L' | ('G' << 8) | ('E' << 16)}});
+    const struct {
+        const char* name;
+        Bytes chunks;
+        std::optional<std::string> make;
+    } cases[] = {
+        {"tEXt", pngChunk("tEXt", "Make" + null + "Canon"), "Canon"},
+        {"tEXt, Latin-1", pngChunk("tEXt", "make" + null + "Caf\xe9"), "Caf\xc3\xa9"},
+        {"zTXt", pngChunk("zTXt", "exif:Make" + null + null + zlibStored("NIKON CORPORATION")),
+         "NIKON CORPORATION"},
+        {"iTXt", pngChunk("iTXt", "Make" + null + null + null + "en" + null + null + "FUJIFILM"),
+         "FUJIFILM"},
+        {"iTXt, compressed",
+         pngChunk("iTXt", "tiff:Make" + null + "\x01" + null + null + null + zlibStored("Sony")),
+         "Sony"},
+        {"eXIf", pngChunk("eXIf", exif), "LGE"},
+        {"eXIf after an APP1 prefix", pngChunk("eXIf", Bytes("Exif\0\0", 6) + exif), "LGE"},
+        {"other keys", pngChunk("tEXt", "Software" + null + "Make") + pngChunk("tEXt", "Maker"),
+         std::nullopt},
+        {"damaged zTXt", pngChunk("zTXt", "Make" + null + null + "not zlib"), std::nullopt},
+    };
+    fixtures::TempDir dir;
+    for (const auto& c : cases) {
+        const std::string path = (dir / "photo.png").string();
+        fixtures::writeHeader(path, fixtures::pngFile(1170, 2532, 8, 6, false, c.chunks));
+        const ImageMetadata meta = ImageMetadata::read(path, "png");
+        EXPECT_EQ(meta.make, c.make) << c.name;
+        EXPECT_EQ(meta.pixelSize, std::make_pair(std::int64_t{1170}, std::int64_t{2532})) << c.name;
+    }
 }
 
 } // namespace

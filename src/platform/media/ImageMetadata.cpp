@@ -1,10 +1,16 @@
 #include "platform/media/ImageMetadata.h"
 
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <cstring>
+#include <fstream>
 #include <memory>
 #include <mutex>
 #include <vector>
 
 #include <libheif/heif.h>
+#include <zlib.h>
 
 // exiv2 0.27 still hands out std::auto_ptr.
 #pragma GCC diagnostic push
@@ -88,6 +94,140 @@ void setSize(ImageMetadata& meta, std::int64_t width, std::int64_t height) {
         meta.pixelSize = std::make_pair(width, height);
 }
 
+// The camera a PNG's own chunks name, where exiv2 does not look: the EXIF block of an eXIf
+// chunk, and the text chunks (tEXt, zTXt, iTXt) whose key is a maker's ("Make", or "exif:Make"
+// and "tiff:Make" as converters write a JPEG's tags).
+struct PngCamera {
+    Exiv2::ExifData exif;
+    std::optional<std::string> make;
+    std::int64_t width = 0, height = 0; // from the header chunk
+};
+
+constexpr std::uint32_t maxTextChunk = 1u << 20; // bytes read of one text chunk
+constexpr std::uint32_t maxExifChunk = 16u << 20;
+constexpr std::size_t maxInflatedText = 64u << 10; // a maker's name is short; no zip bombs
+
+std::uint32_t bigEndian32(const unsigned char* bytes) {
+    return (std::uint32_t{bytes[0]} << 24) | (std::uint32_t{bytes[1]} << 16) |
+           (std::uint32_t{bytes[2]} << 8) | std::uint32_t{bytes[3]};
+}
+
+bool isMakerKey(std::string_view key) {
+    std::string lower(key);
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return lower == "make" || lower == "exif:make" || lower == "tiff:make";
+}
+
+// A zlib stream inflated to at most maxInflatedText bytes; no value when it is damaged.
+std::optional<std::string> inflated(std::string_view compressed) {
+    z_stream stream{};
+    if (inflateInit(&stream) != Z_OK)
+        return std::nullopt;
+    std::string out(maxInflatedText, '\0');
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(compressed.data()));
+    stream.avail_in = static_cast<uInt>(compressed.size());
+    stream.next_out = reinterpret_cast<Bytef*>(out.data());
+    stream.avail_out = static_cast<uInt>(out.size());
+    const int status = inflate(&stream, Z_FINISH);
+    out.resize(stream.total_out);
+    inflateEnd(&stream);
+    // A text longer than the cap keeps its start.
+    if (status != Z_STREAM_END && status != Z_BUF_ERROR && status != Z_OK)
+        return std::nullopt;
+    return out;
+}
+
+std::string latin1ToUtf8(std::string_view text) {
+    std::string out;
+    for (unsigned char c : text) {
+        if (c < 0x80) {
+            out += static_cast<char>(c);
+        } else {
+            out += static_cast<char>(0xc0 | (c >> 6));
+            out += static_cast<char>(0x80 | (c & 0x3f));
+        }
+    }
+    return out;
+}
+
+// The text of a tEXt, zTXt or iTXt chunk whose key is a maker's.
+std::optional<std::string> makerText(std::string_view type, std::string_view data) {
+    const std::size_t keyEnd = data.find('\0');
+    if (keyEnd == std::string_view::npos || !isMakerKey(data.substr(0, keyEnd)))
+        return std::nullopt;
+    std::string_view rest = data.substr(keyEnd + 1);
+    if (type == "tEXt")
+        return latin1ToUtf8(rest);
+    if (type == "zTXt") {
+        if (rest.empty() || rest[0] != 0)
+            return std::nullopt;
+        const std::optional<std::string> text = inflated(rest.substr(1));
+        return text ? std::optional(latin1ToUtf8(*text)) : std::nullopt;
+    }
+    // iTXt: compression flag and method, then language and translated key, each ended by NUL.
+    if (rest.size() < 2)
+        return std::nullopt;
+    const bool compressed = rest[0] != 0;
+    if (compressed && rest[1] != 0)
+        return std::nullopt;
+    rest.remove_prefix(2);
+    for (int field = 0; field < 2; ++field) {
+        const std::size_t end = rest.find('\0');
+        if (end == std::string_view::npos)
+            return std::nullopt;
+        rest.remove_prefix(end + 1);
+    }
+    return compressed ? inflated(rest) : std::optional<std::string>(rest);
+}
+
+PngCamera readPngChunks(const std::string& path) {
+    PngCamera camera;
+    std::ifstream in(path, std::ios::binary);
+    std::array<unsigned char, 8> head{};
+    if (!in.read(reinterpret_cast<char*>(head.data()), 8) ||
+        std::memcmp(head.data(), "\x89PNG\r\n\x1a\n", 8) != 0)
+        return camera;
+    std::array<unsigned char, 16> header{};
+    if (!in.read(reinterpret_cast<char*>(header.data()), 16) ||
+        std::memcmp(header.data() + 4, "IHDR", 4) != 0)
+        return camera;
+    camera.width = bigEndian32(header.data() + 8);
+    camera.height = bigEndian32(header.data() + 12);
+    in.seekg(9, std::ios::cur); // the rest of the header and its CRC
+    bool exifRead = false;
+    std::string data;
+    while (in.read(reinterpret_cast<char*>(head.data()), 8)) {
+        const std::uint32_t length = bigEndian32(head.data());
+        const std::string_view type(reinterpret_cast<const char*>(head.data()) + 4, 4);
+        if (length > 0x7fffffffu || type == "IEND")
+            break;
+        const bool text = type == "tEXt" || type == "zTXt" || type == "iTXt";
+        const bool exif = type == "eXIf" && !exifRead;
+        if ((text && !camera.make && length <= maxTextChunk) || (exif && length <= maxExifChunk)) {
+            data.resize(length);
+            if (!in.read(data.data(), length))
+                break;
+            if (text) {
+                camera.make = makerText(type, data);
+            } else {
+                exifRead = true;
+                // Some writers keep the "Exif\0\0" of a JPEG's APP1 segment.
+                std::string_view tiff = data;
+                if (tiff.starts_with(std::string_view("Exif\0\0", 6)))
+                    tiff.remove_prefix(6);
+                Exiv2::ExifParser::decode(camera.exif,
+                                          reinterpret_cast<const Exiv2::byte*>(tiff.data()),
+                                          static_cast<uint32_t>(tiff.size()));
+            }
+            in.seekg(4, std::ios::cur); // the CRC
+        } else {
+            in.seekg(std::streamoff{length} + 4, std::ios::cur);
+        }
+    }
+    return camera;
+}
+
 ImageMetadata readWithExiv2(const std::string& path) {
     ImageMetadata meta;
     Exiv2::Image::AutoPtr image = Exiv2::ImageFactory::open(path, false);
@@ -95,9 +235,26 @@ ImageMetadata readWithExiv2(const std::string& path) {
     // without end on a damaged file: a still image's metadata never comes from one.
     if (!image.get() || image->mimeType().starts_with("video/"))
         return meta;
-    image->readMetadata();
-    fill(meta, image->exifData(), image->xmpData());
-    setSize(meta, image->pixelWidth(), image->pixelHeight());
+    if (image->mimeType() != "image/png") {
+        image->readMetadata();
+        fill(meta, image->exifData(), image->xmpData());
+        setSize(meta, image->pixelWidth(), image->pixelHeight());
+        return meta;
+    }
+    // exiv2 gives up on a PNG at its first damaged chunk; the PNG's own chunks are read still.
+    bool read = true;
+    try {
+        image->readMetadata();
+    } catch (const Exiv2::AnyError&) {
+        read = false;
+    }
+    const PngCamera camera = readPngChunks(path);
+    const Exiv2::XmpData noXmp;
+    fill(meta, read && !image->exifData().empty() ? image->exifData() : camera.exif,
+         read ? image->xmpData() : noXmp);
+    if (!meta.make)
+        meta.make = camera.make;
+    setSize(meta, camera.width, camera.height);
     return meta;
 }
 
