@@ -229,11 +229,16 @@ inline Bytes riffChunk(const Bytes& type, const Bytes& data) {
     return out;
 }
 
+// A RIFF file of the four-letter `form` ("WEBP", "WAVE") holding `chunks` (riffChunk each).
+inline Bytes riffFile(const Bytes& form, const Bytes& chunks) {
+    Bytes out = "RIFF";
+    put32le(out, static_cast<std::uint32_t>(form.size() + chunks.size()));
+    return out + form + chunks;
+}
+
 // A WebP file holding `chunks` (riffChunk each).
 inline Bytes webpFile(const Bytes& chunks) {
-    Bytes out = "RIFF";
-    put32le(out, static_cast<std::uint32_t>(4 + chunks.size()));
-    return out + "WEBP" + chunks;
+    return riffFile("WEBP", chunks);
 }
 
 // A lossless WebP declaring side × side pixels (at most 16383 on a side).

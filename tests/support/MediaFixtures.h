@@ -7,6 +7,7 @@
 #include "platform/media/TextRaster.h"
 #include "platform/media/Vips.h"
 #include "support/Files.h"
+#include "support/ImageHeaders.h"
 #include "support/TempDir.h"
 
 #include <cmath>
@@ -87,54 +88,29 @@ inline RgbaImage textImage(const std::string& text, int pixelSize, int margin = 
 inline void writeWav(const std::filesystem::path& file, int sampleRate,
                      const std::vector<std::vector<float>>& channels, const std::string& title = {},
                      const std::string& artist = {}) {
-    const std::uint16_t count = static_cast<std::uint16_t>(channels.size());
-    const std::uint32_t frames =
-        channels.empty() ? 0 : static_cast<std::uint32_t>(channels[0].size());
-    const std::uint32_t dataBytes = frames * count * 4;
-    std::string out;
-    auto u32 = [&](std::uint32_t v) {
-        out.append(reinterpret_cast<const char*>(&v), 4);
-    };
-    auto u16 = [&](std::uint16_t v) {
-        out.append(reinterpret_cast<const char*>(&v), 2);
-    };
-    std::string info;
+    const auto count = static_cast<unsigned>(channels.size());
+    const std::size_t frames = channels.empty() ? 0 : channels[0].size();
+    Bytes format;
+    put16le(format, 3); // IEEE float
+    put16le(format, count);
+    put32le(format, static_cast<std::uint32_t>(sampleRate));
+    put32le(format, static_cast<std::uint32_t>(sampleRate) * count * 4);
+    put16le(format, count * 4);
+    put16le(format, 32);
+    Bytes info;
     for (const auto& [id, text] : {std::pair<const char*, std::string>{"INAM", title},
-                                   std::pair<const char*, std::string>{"IART", artist}}) {
-        if (text.empty())
-            continue;
-        std::string value = text + '\0';
-        if (value.size() % 2)
-            value += '\0';
-        const std::uint32_t size = static_cast<std::uint32_t>(text.size() + 1);
-        info += id;
-        info.append(reinterpret_cast<const char*>(&size), 4);
-        info += value;
-    }
-    std::string list;
-    if (!info.empty()) {
-        const std::uint32_t size = static_cast<std::uint32_t>(info.size() + 4);
-        list = "LIST";
-        list.append(reinterpret_cast<const char*>(&size), 4);
-        list += "INFO" + info;
-    }
-    out += "RIFF";
-    u32(static_cast<std::uint32_t>(36 + list.size()) + dataBytes);
-    out += "WAVEfmt ";
-    u32(16);
-    u16(3); // IEEE float
-    u16(count);
-    u32(static_cast<std::uint32_t>(sampleRate));
-    u32(static_cast<std::uint32_t>(sampleRate) * count * 4);
-    u16(static_cast<std::uint16_t>(count * 4));
-    u16(32);
-    out += list;
-    out += "data";
-    u32(dataBytes);
-    for (std::uint32_t i = 0; i < frames; ++i)
+                                   std::pair<const char*, std::string>{"IART", artist}})
+        if (!text.empty())
+            info += riffChunk(id, text + '\0');
+    Bytes samples;
+    samples.reserve(frames * count * 4);
+    for (std::size_t i = 0; i < frames; ++i)
         for (const auto& channel : channels)
-            out.append(reinterpret_cast<const char*>(&channel[i]), 4);
-    writeBytes(file, out);
+            samples.append(reinterpret_cast<const char*>(&channel[i]), 4);
+    Bytes chunks = riffChunk("fmt ", format);
+    if (!info.empty())
+        chunks += riffChunk("LIST", "INFO" + info);
+    writeBytes(file, riffFile("WAVE", chunks + riffChunk("data", samples)));
 }
 
 inline std::vector<float> sine(int sampleRate, double seconds, double frequency, double amplitude) {
