@@ -4,7 +4,8 @@
 //   bench_hostile_media OUT [--photos N]
 //
 // The hostile files: a GIF, a progressive JPEG and an interlaced 16-bit PNG each declaring
-// 12288 × 12288 pixels; a MIFF picture and a BMP named .jpg; a cut-off camera RAW; an MP4 whose
+// 12288 × 12288 pixels; a MIFF picture (ImageMagick's format, whose pixels go to a disk cache)
+// and a BMP named .jpg; a cut-off camera RAW; an MP4 whose
 // 4-bit sample-size table describes 60M samples; a PDF whose Flate stream inflates to 20M text
 // operators; a docx whose document part is 16 MiB of bare tags. The ordinary files: N photos
 // (default 60, 12 megapixels, JPEG), 6 PNG screenshots, 8 titled PDFs and 4 docx (the script
@@ -116,11 +117,32 @@ std::string progressiveJpeg() {
     return "\xff\xd8" + quant + frame + huffman + scan + zeros(256) + "\xff\xd9";
 }
 
-// ImageMagick's own format, 12000² of 16-bit RGB declared, a few rows of data.
+// ImageMagick's own format: 10900² of 8-bit RGB, every row zero, each row's deflated piece after
+// its length. Its pixel cache is too large for ImageMagick's memory limits and goes to a 950 MB
+// file in TMPDIR.
 std::string miff() {
-    return "id=ImageMagick  version=1.0\nclass=DirectClass  colors=0  alpha-trait=Undefined\n"
-           "columns=12000  rows=12000  depth=16\ncolorspace=sRGB  compression=None\n\f\n:\x1a" +
-           std::string(350000, '\x7f');
+    constexpr int miffSide = 10900;
+    std::string out = "id=ImageMagick  version=1.0\nclass=DirectClass  colors=0  matte=False\n"
+                      "columns=" +
+                      std::to_string(miffSide) + "  rows=" + std::to_string(miffSide) +
+                      "  depth=8\ncolorspace=sRGB  compression=Zip  quality=0\n\f\n:\x1a";
+    z_stream z{};
+    deflateInit(&z, 9);
+    std::string row(miffSide * 3, '\0');
+    std::vector<unsigned char> buffer(row.size() + 1024);
+    for (int y = 0; y <= miffSide; ++y) {
+        const bool last = y == miffSide;
+        z.next_in = reinterpret_cast<Bytef*>(row.data());
+        z.avail_in = last ? 0 : static_cast<uInt>(row.size());
+        z.next_out = buffer.data();
+        z.avail_out = static_cast<uInt>(buffer.size());
+        deflate(&z, last ? Z_FINISH : Z_SYNC_FLUSH);
+        const std::size_t length = buffer.size() - z.avail_out;
+        out += u32(static_cast<std::uint32_t>(length));
+        out.append(reinterpret_cast<const char*>(buffer.data()), length);
+    }
+    deflateEnd(&z);
+    return out;
 }
 
 // A Windows bitmap of 12000 × 12000, its rows missing.
