@@ -175,12 +175,19 @@ void tagsDocx(const fs::path& file) {
     fixtures::writeZip(file, {{"word/document.xml", part}});
 }
 
-// A photo-like picture: smooth colour fields and fine texture, different for each seed.
+// A photo-like picture: smooth colour fields (a sky, a ground, a soft sun) that differ with the
+// seed; no fine texture that the text finder would take for print.
 RgbaImage photo(int width, int height, unsigned seed) {
-    return fixtures::makeImage(width, height, [seed](int x, int y) {
-        const unsigned r = (x * (3 + seed % 5) + y) / 16 % 256;
-        const unsigned g = (y * (2 + seed % 7) + x / 3) / 16 % 256;
-        const unsigned b = ((x ^ y) + seed * 37) % 256;
+    const int sunX = static_cast<int>(seed * 613 % static_cast<unsigned>(width));
+    const int sunY = height / 4 + static_cast<int>(seed * 97 % static_cast<unsigned>(height / 4));
+    return fixtures::makeImage(width, height, [=](int x, int y) {
+        const bool sky = y < height / 2 + (x * static_cast<int>(seed % 5 + 1)) % (height / 8);
+        unsigned r = sky ? 90 + 60 * y / height : 60 + 80 * y / height;
+        unsigned g = sky ? 140 + 60 * y / height : 110 + 40 * x / width;
+        unsigned b = sky ? 230 - 40 * y / height : 40 + (seed * 23) % 60;
+        const double dx = x - sunX, dy = y - sunY;
+        if (sky && dx * dx + dy * dy < 160.0 * 160.0)
+            r = 250, g = 230, b = 150;
         return r << 24 | g << 16 | b << 8 | 0xffu;
     });
 }
