@@ -12,6 +12,7 @@
 // adds clips made with the ffmpeg command).
 
 #include "support/DocumentFixtures.h"
+#include "support/ImageHeaders.h"
 #include "support/IsoMediaFixtures.h"
 #include "support/MediaFixtures.h"
 
@@ -27,7 +28,6 @@ namespace {
 
 using namespace quorrel;
 namespace fs = std::filesystem;
-using fixtures::iso::u16;
 using fixtures::iso::u32;
 using fixtures::iso::zeros;
 
@@ -73,14 +73,6 @@ std::string deflateRepeated(const std::string& head, const std::string& unit, st
     return out;
 }
 
-std::string pngChunk(const std::string& type, const std::string& data) {
-    const std::string body = type + data;
-    const auto crc =
-        crc32(0, reinterpret_cast<const Bytef*>(body.data()), static_cast<uInt>(body.size()));
-    return u32(static_cast<std::uint32_t>(data.size())) + body +
-           u32(static_cast<std::uint32_t>(crc));
-}
-
 // 12288² 16-bit RGB, Adam7-interlaced, every row zero: some 900 MB of rows in 1 MB.
 std::string interlacedPng() {
     constexpr int passes[7][4] = {{0, 0, 8, 8}, {4, 0, 8, 8}, {0, 4, 4, 8}, {2, 0, 4, 4},
@@ -92,29 +84,10 @@ std::string interlacedPng() {
         raw += height * (1 + width * 6); // a filter byte and the row
     }
     return "\x89PNG\r\n\x1a\n" +
-           pngChunk("IHDR", u32(side) + u32(side) + std::string("\x10\x02\x00\x00\x01", 5)) +
-           pngChunk("IDAT", deflateRepeated({}, std::string(1, '\0'), raw)) + pngChunk("IEND", "");
-}
-
-// 12288² declared, one frame of the same size, its data a clear code and the end.
-std::string largeGif() {
-    return "GIF89a" + le16(side) + le16(side) + std::string("\x80\x00\x00", 3) + zeros(3) +
-           std::string("\xff\xff\xff", 3) + "," + zeros(4) + le16(side) + le16(side) +
-           std::string("\x00\x02\x01\x2c\x00;", 6);
-}
-
-// A progressive JPEG declaring 12288² in three components: a DC scan of a few bytes and the end.
-std::string progressiveJpeg() {
-    const std::string quant = "\xff\xdb" + u16(67) + '\0' + std::string(64, '\x01');
-    std::string frame = "\xff\xc2" + u16(17) + '\x08' + u16(side) + u16(side) + '\x03';
-    for (char id : {'\x01', '\x02', '\x03'})
-        frame += std::string{id, '\x11', '\x00'};
-    const std::string huffman = "\xff\xc4" + u16(20) + '\0' + '\x01' + zeros(15) + '\0';
-    std::string scan = "\xff\xda" + u16(12) + '\x03';
-    for (char id : {'\x01', '\x02', '\x03'})
-        scan += std::string{id, '\x00'};
-    scan += std::string("\x00\x00\x00", 3);
-    return "\xff\xd8" + quant + frame + huffman + scan + zeros(256) + "\xff\xd9";
+           fixtures::pngChunk("IHDR",
+                              u32(side) + u32(side) + std::string("\x10\x02\x00\x00\x01", 5)) +
+           fixtures::pngChunk("IDAT", deflateRepeated({}, std::string(1, '\0'), raw)) +
+           fixtures::pngChunk("IEND", "");
 }
 
 // ImageMagick's own format: 10900² of 8-bit RGB, every row zero, each row's deflated piece after
@@ -210,8 +183,9 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    fixtures::writeBytes(out / "declared-large.gif", largeGif());
-    fixtures::writeBytes(out / "declared-large-progressive.jpg", progressiveJpeg());
+    fixtures::writeBytes(out / "declared-large.gif", fixtures::gifHeader(side));
+    fixtures::writeBytes(out / "declared-large-progressive.jpg",
+                         fixtures::jpegHeader(side, side, 0xc2));
     fixtures::writeBytes(out / "declared-large-interlaced.png", interlacedPng());
     fixtures::writeBytes(out / "magick-picture.jpg", miff());
     fixtures::writeBytes(out / "bitmap-picture.jpg", bmp());
