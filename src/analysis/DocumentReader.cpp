@@ -90,19 +90,21 @@ bool isPlainText(const std::string& ext) {
     return std::find(plain.begin(), plain.end(), ext) != plain.end();
 }
 
-std::optional<std::string> openingText(const std::filesystem::path& file) {
+// The file's opening text, read at `contents` in the format its name's extension gives.
+std::optional<std::string> openingText(const std::filesystem::path& file,
+                                       const std::filesystem::path& contents) {
     const std::string ext = lowerExtension(file);
     if (ext == "pdf") {
-        std::optional<PdfReader::PdfText> pdf = PdfReader::read(file);
+        std::optional<PdfReader::PdfText> pdf = PdfReader::read(contents);
         if (!pdf || !pdf->firstPageText)
             return std::nullopt;
         return UnicodeScan::graphemePrefix(*pdf->firstPageText, richTextCharacters);
     }
     if (isPlainText(ext))
-        return readPrefix(file, plainTextBytes);
+        return readPrefix(contents, plainTextBytes);
     if (std::optional<RichTextReader::Format> format = richFormat(ext)) {
         std::optional<std::string> text =
-            RichTextReader::plainText(file, *format, richTextCharacters);
+            RichTextReader::plainText(contents, *format, richTextCharacters);
         if (!text)
             return std::nullopt;
         return UnicodeScan::graphemePrefix(*text, richTextCharacters);
@@ -110,17 +112,59 @@ std::optional<std::string> openingText(const std::filesystem::path& file) {
     return std::nullopt;
 }
 
+std::optional<std::string> titleAt(const std::filesystem::path& file,
+                                   const std::filesystem::path& contents) {
+    // A FIFO or device put in the file's place since the scan is never opened.
+    const std::optional<RegularFile> regular = RegularFile::open(contents);
+    if (!regular)
+        return std::nullopt;
+    std::vector<std::string> candidates;
+    if (lowerExtension(file) == "pdf")
+        if (std::optional<PdfReader::PdfText> pdf = PdfReader::read(contents); pdf && pdf->title)
+            candidates.push_back(*pdf->title);
+    if (std::optional<std::string> indexed = OfficeMetadata::title(contents))
+        candidates.push_back(*indexed);
+    for (const std::string& candidate : candidates) {
+        std::string clean = cleaned(candidate);
+        if (!clean.empty() && !isJunkTitle(clean, file))
+            return clean;
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> firstTextAt(const std::filesystem::path& file,
+                                       const std::filesystem::path& contents) {
+    const std::optional<RegularFile> regular = RegularFile::open(contents);
+    if (!regular)
+        return std::nullopt;
+    std::optional<std::string> text = openingText(file, contents);
+    if (!text)
+        return std::nullopt;
+    for (const std::string& line : UnicodeScan::nonEmptyLines(*text)) {
+        std::string clean = cleaned(line);
+        if (Slug::words(clean).size() >= 2 &&
+            UnicodeScan::graphemeCount(clean) <= maxLineCharacters)
+            return clean;
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 std::vector<std::string> words(const std::filesystem::path& file, FileGroup group) {
+    return words(file, file, group);
+}
+
+std::vector<std::string> words(const std::filesystem::path& file,
+                               const std::filesystem::path& contents, FileGroup group) {
     std::vector<std::string> chosen = Slug::words(file.stem().string());
     if (group == FileGroup::documents || group == FileGroup::spreadsheets ||
         group == FileGroup::slides) {
         std::vector<std::string> content;
-        if (std::optional<std::string> found = title(file)) {
+        if (std::optional<std::string> found = titleAt(file, contents)) {
             content = Slug::words(*found);
         } else if (group == FileGroup::documents) {
-            if (std::optional<std::string> line = firstText(file))
+            if (std::optional<std::string> line = firstTextAt(file, contents))
                 content = Slug::words(*line);
         }
         if (content.size() > 1)
@@ -132,38 +176,11 @@ std::vector<std::string> words(const std::filesystem::path& file, FileGroup grou
 }
 
 std::optional<std::string> title(const std::filesystem::path& file) {
-    // A FIFO or device put in the file's place since the scan is never opened.
-    const std::optional<RegularFile> regular = RegularFile::open(file);
-    if (!regular)
-        return std::nullopt;
-    std::vector<std::string> candidates;
-    if (lowerExtension(file) == "pdf")
-        if (std::optional<PdfReader::PdfText> pdf = PdfReader::read(file); pdf && pdf->title)
-            candidates.push_back(*pdf->title);
-    if (std::optional<std::string> indexed = OfficeMetadata::title(file))
-        candidates.push_back(*indexed);
-    for (const std::string& candidate : candidates) {
-        std::string clean = cleaned(candidate);
-        if (!clean.empty() && !isJunkTitle(clean, file))
-            return clean;
-    }
-    return std::nullopt;
+    return titleAt(file, file);
 }
 
 std::optional<std::string> firstText(const std::filesystem::path& file) {
-    const std::optional<RegularFile> regular = RegularFile::open(file);
-    if (!regular)
-        return std::nullopt;
-    std::optional<std::string> text = openingText(file);
-    if (!text)
-        return std::nullopt;
-    for (const std::string& line : UnicodeScan::nonEmptyLines(*text)) {
-        std::string clean = cleaned(line);
-        if (Slug::words(clean).size() >= 2 &&
-            UnicodeScan::graphemeCount(clean) <= maxLineCharacters)
-            return clean;
-    }
-    return std::nullopt;
+    return firstTextAt(file, file);
 }
 
 bool isJunkTitle(std::string_view title, const std::filesystem::path& file) {

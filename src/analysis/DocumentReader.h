@@ -24,6 +24,10 @@ inline constexpr std::size_t maxLineCharacters = 120;  // a usable line has fewe
 
 // At most 6 lower-case ASCII words (`Slug.words`), possibly none.
 std::vector<std::string> words(const std::filesystem::path& file, FileGroup group);
+// The same with the document's bytes read at `contents`, another way to the file (a descriptor
+// held open, as /proc/self/fd/N); its words, format and junk titles still come from `file`.
+std::vector<std::string> words(const std::filesystem::path& file,
+                               const std::filesystem::path& contents, FileGroup group);
 
 // The document's usable title: the PDF title (for ".pdf"), then the title in the file's own
 // metadata, each trimmed and without an Office application prefix; absent when none is usable.

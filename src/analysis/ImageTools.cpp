@@ -105,11 +105,16 @@ RgbaImage scaled(const RgbaImage& image, int maxSide) {
 }
 
 std::optional<RgbaImage> thumbnail(const std::filesystem::path& file, int maxSide) {
+    return thumbnail(file, file, maxSide);
+}
+
+std::optional<RgbaImage> thumbnail(const std::filesystem::path& file,
+                                   const std::filesystem::path& contents, int maxSide) {
     // A FIFO or device put in the file's place since the scan is never opened for decoding.
-    const std::optional<RegularFile> regular = RegularFile::open(file);
+    const std::optional<RegularFile> regular = RegularFile::open(contents);
     if (!regular)
         return std::nullopt;
-    return ImageDecoder::thumbnail(file, maxSide);
+    return ImageDecoder::thumbnail(file, contents, maxSide);
 }
 
 std::optional<std::vector<std::uint8_t>> jpegData(const RgbaImage& image, double quality) {

@@ -23,6 +23,10 @@ RgbaImage scaled(const RgbaImage& image, int maxSide);
 // orientation applied), from the full picture rather than any embedded preview. Absent when the
 // file cannot be decoded.
 std::optional<RgbaImage> thumbnail(const std::filesystem::path& file, int maxSide);
+// The same read at `contents`, another way to the file (a descriptor held open, as
+// /proc/self/fd/N); `file`, its own name, still says how it is decoded.
+std::optional<RgbaImage> thumbnail(const std::filesystem::path& file,
+                                   const std::filesystem::path& contents, int maxSide);
 
 // JPEG bytes of the picture at quality 0..1. Absent when encoding fails.
 std::optional<std::vector<std::uint8_t>> jpegData(const RgbaImage& image, double quality);

@@ -36,12 +36,11 @@ void labelAudio(SortedFile& file, const AudioFacts& facts) {
     file.label = std::move(label);
 }
 
-void analyzeAudio(SortedFile& file) {
+void analyzeAudio(SortedFile& file, const std::filesystem::path& contents) {
     AudioFacts facts; // a file that does not open: 0 seconds, no tags
     // A FIFO or device put in the file's place since the scan is never opened.
-    const std::optional<RegularFile> regular = RegularFile::open(file.original);
-    if (std::optional<MediaTags::Tags> tags =
-            regular ? MediaTags::read(file.original) : std::nullopt) {
+    const std::optional<RegularFile> regular = RegularFile::open(contents);
+    if (std::optional<MediaTags::Tags> tags = regular ? MediaTags::read(contents) : std::nullopt) {
         facts.duration = tags->duration;
         facts.title = tags->title;
         facts.artist = tags->artist;

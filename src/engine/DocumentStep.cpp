@@ -5,9 +5,9 @@
 
 namespace quorrel {
 
-void analyzeDocument(SortedFile& file) {
+void analyzeDocument(SortedFile& file, const std::filesystem::path& contents) {
     const FileGroup group = fileGroupOf(file.original);
-    std::vector<std::string> words = DocumentReader::words(file.original, group);
+    std::vector<std::string> words = DocumentReader::words(file.original, contents, group);
 
     Label label;
     label.category = std::string(rawValue(group));

@@ -17,6 +17,7 @@ constexpr std::size_t maxScreenWords = 5;
 } // namespace
 
 std::optional<RgbaImage> analyzePhoto(SortedFile& file, const MediaItem& item,
+                                      const std::filesystem::path& contents,
                                       const std::vector<std::string>& customFolders,
                                       Pass1Watch& watch, const StepAnalysers& analysers,
                                       bool useDescriber) {
@@ -28,7 +29,7 @@ std::optional<RgbaImage> analyzePhoto(SortedFile& file, const MediaItem& item,
     std::optional<RgbaImage> thumbnail;
     if (!watch.isOff("decode")) {
         try {
-            picture = analysers.thumbnail(item.url, pictureSide);
+            picture = analysers.thumbnail(item.url, contents, pictureSide);
             if (picture && picture->empty())
                 picture.reset();
             if (picture)

@@ -59,7 +59,9 @@ VideoType ruleType(const VideoHints& hints) {
 RefiningPass::Sources RefiningPass::Sources::real() {
     Sources sources;
     sources.audioSamples = VideoAnalyzer::audioSamples;
-    sources.thumbnail = ImageTools::thumbnail;
+    sources.thumbnail = [](const std::filesystem::path& file, int maxSide) {
+        return ImageTools::thumbnail(file, maxSide);
+    };
     sources.decode = ImageData::decode;
     return sources;
 }

@@ -112,7 +112,10 @@ public:
 
     // The pass-1 analysis of one file: a fresh sorted file filled by the step of its kind.
     // Runs the steps through the watch; the step still running when it returns is left for the
-    // caller to close (`Pass1Watch::endItem`). Never fails.
+    // caller to close (`Pass1Watch::endItem`). Never fails. The file is read only through a
+    // descriptor opened while it was still the file the scan saw (`device`, `inode`), so nothing
+    // of another file put in its place is ever read; a source replaced before or during its
+    // analysis gets its `fallback`.
     Analysis analyze(const MediaItem& item, const SortOptions& options, Pass1Watch& watch) const;
     // The name-only result of a file: the kind's default category and the base name's words.
     static SortedFile fallback(const MediaItem& item);
@@ -147,6 +150,9 @@ public:
                std::vector<std::shared_ptr<const Describer>> describers);
 
 private:
+    // `analyze` of a file known to be the scanned one, its bytes read at `contents`.
+    Analysis analyzeContents(const MediaItem& item, const std::filesystem::path& contents,
+                             const SortOptions& options, Pass1Watch& watch) const;
     // `analyze` or the test's analyzer, with any escaping exception turned into the fallback.
     Analysis analyzeSafely(const MediaItem& item, const SortOptions& options,
                            Pass1Watch& watch) const;

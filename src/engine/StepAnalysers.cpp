@@ -23,8 +23,9 @@ std::optional<ClipMatcher::Vector> StepAnalysers::embedding(const RgbaImage& ima
 StepAnalysers StepAnalysers::builtIn(std::shared_ptr<const ClipMatcher> clip,
                                      std::shared_ptr<const ImageClassifier> classifier) {
     StepAnalysers analysers;
-    analysers.thumbnail = [](const std::filesystem::path& file, int maxSide) {
-        return ImageTools::thumbnail(file, maxSide);
+    analysers.thumbnail = [](const std::filesystem::path& file,
+                             const std::filesystem::path& contents, int maxSide) {
+        return ImageTools::thumbnail(file, contents, maxSide);
     };
     analysers.scaled = [](const RgbaImage& image, int maxSide) {
         return ImageTools::scaled(image, maxSide);

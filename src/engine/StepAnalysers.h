@@ -25,7 +25,11 @@ namespace quorrel {
 // called from several threads at once.
 struct StepAnalysers {
     // ImageTools: the file's picture decoded at a largest side, absent when it cannot be read.
-    std::function<std::optional<RgbaImage>(const std::filesystem::path&, int maxSide)> thumbnail;
+    // `file` names the picture (its extension says how it is decoded); its bytes are read at
+    // `contents`, the file itself or a descriptor held open for it (/proc/self/fd/N).
+    std::function<std::optional<RgbaImage>(const std::filesystem::path& file,
+                                           const std::filesystem::path& contents, int maxSide)>
+        thumbnail;
     std::function<RgbaImage(const RgbaImage&, int maxSide)> scaled;
     std::function<std::optional<std::vector<std::uint8_t>>(const RgbaImage&, double quality)>
         jpegData;
@@ -47,7 +51,7 @@ struct StepAnalysers {
 
     // VideoAnalyzer: the clip's facts with frames at a largest side (throws when the clip cannot
     // be read) and the start of its sound track as 16 kHz mono samples (throws when it cannot
-    // be decoded).
+    // be decoded), both read at the path given (the clip, or a descriptor held open for it).
     std::function<VideoFacts(const std::filesystem::path&, double frameMaxSide)> analyzeVideo;
     std::function<std::vector<float>(const std::filesystem::path&, double seconds)> audioSamples;
     // The speech-only check.

@@ -18,6 +18,7 @@ constexpr std::size_t maxTranscriptWords = 6;
 } // namespace
 
 std::optional<RgbaImage> analyzeVideo(SortEnginePending& pending,
+                                      const std::filesystem::path& contents,
                                       const std::vector<std::string>& customFolders,
                                       Pass1Watch& watch, const StepAnalysers& analysers,
                                       bool useDescriber, bool useTranscriber) {
@@ -38,7 +39,7 @@ std::optional<RgbaImage> analyzeVideo(SortEnginePending& pending,
     watch.beginStep(id, "video frames");
     VideoFacts facts;
     try {
-        facts = analysers.analyzeVideo(file.original, frameSide);
+        facts = analysers.analyzeVideo(contents, frameSide);
     } catch (const std::exception&) {
         nameOnly();
         return std::nullopt;
@@ -53,7 +54,7 @@ std::optional<RgbaImage> analyzeVideo(SortEnginePending& pending,
         if (!watch.isOff("video sound")) {
             std::optional<std::vector<float>> samples;
             try {
-                samples = analysers.audioSamples(file.original, VideoAnalyzer::speechWindow);
+                samples = analysers.audioSamples(contents, VideoAnalyzer::speechWindow);
             } catch (const std::exception&) {
                 samples.reset();
             }

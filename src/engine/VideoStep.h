@@ -5,6 +5,7 @@
 #include "engine/StepAnalysers.h"
 #include "platform/media/RgbaImage.h"
 
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -21,8 +22,10 @@ namespace quorrel {
 // the frame strip's label decides (the dispatcher sets neither). `pending.file` is the dispatcher's
 // fresh file, filled in place; the whole of `pending` is written. Returns the thumbnail (at most
 // 256 pixels on its longer side), absent without a frame. The step running at the end is left for
-// the caller to close. Never fails; runs on the calling thread.
+// the caller to close. The clip is read at `contents` (the file, or a descriptor held open for
+// it); its words still come from its name. Never fails; runs on the calling thread.
 std::optional<RgbaImage> analyzeVideo(SortEnginePending& pending,
+                                      const std::filesystem::path& contents,
                                       const std::vector<std::string>& customFolders,
                                       Pass1Watch& watch, const StepAnalysers& analysers,
                                       bool useDescriber = false, bool useTranscriber = false);

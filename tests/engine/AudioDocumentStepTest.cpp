@@ -43,20 +43,20 @@ TEST(AudioStep, DurationFromRealFiles) {
         fixtures::writeWav(dir / c.name, 8000,
                            {std::vector<float>(static_cast<std::size_t>(8000 * c.seconds))});
         SortedFile file = fileAt(dir / c.name, MediaKind::audio);
-        analyzeAudio(file);
+        analyzeAudio(file, file.original);
         EXPECT_EQ(file.category, c.music ? Category::music() : Category::sounds()) << c.name;
         expectRuleLabel(file, c.music ? "Music" : "Sounds");
     }
     fixtures::writeBytes(dir / "broken.mp3", std::string(100, '\x7f'));
     SortedFile broken = fileAt(dir / "broken.mp3", MediaKind::audio);
-    analyzeAudio(broken);
+    analyzeAudio(broken, broken.original);
     EXPECT_EQ(broken.category, Category::sounds());
     EXPECT_EQ(broken.words, Words{"broken"});
 
     // Replaced by a FIFO after the scan: read as a file that does not open, without blocking.
     ASSERT_EQ(::mkfifo((dir / "swapped song.mp3").c_str(), 0600), 0);
     SortedFile swapped = fileAt(dir / "swapped song.mp3", MediaKind::audio);
-    analyzeAudio(swapped);
+    analyzeAudio(swapped, swapped.original);
     EXPECT_EQ(swapped.category, Category::sounds());
     EXPECT_EQ(swapped.words, (Words{"swapped", "song"}));
 }
@@ -78,7 +78,7 @@ TEST(AudioStep, WordsFromTagsOrName) {
                           Case{"Rainy Afternoon.wav", {"rainy", "afternoon"}},
                           Case{"track04.wav", {"one", "two", "three", "four", "five", "six"}}}) {
         SortedFile file = fileAt(dir / c.name, MediaKind::audio);
-        analyzeAudio(file);
+        analyzeAudio(file, file.original);
         EXPECT_EQ(file.words, c.want) << c.name;
         EXPECT_EQ(file.category, Category::music()) << c.name;
     }
@@ -123,7 +123,7 @@ TEST(DocumentStep, GroupByExtensionAndReaderWords) {
           Case{"no extension", FileGroup::other, "Other files", {"no", "extension"}}}) {
         SortedFile file = fileAt(dir / c.name, MediaKind::document);
         const Date date = file.date;
-        analyzeDocument(file);
+        analyzeDocument(file, file.original);
         EXPECT_EQ(file.category, Category::files(c.group)) << c.name;
         EXPECT_EQ(file.words, c.want) << c.name;
         expectRuleLabel(file, c.title);

@@ -31,7 +31,8 @@ Outcome run(StepFakes& fakes, bool screenshot = false, std::vector<std::string> 
     SortedFile file(item.id, item.url, 0, MediaKind::photo, Date{}, Category::theme(Theme::other),
                     {});
     const StepAnalysers analysers = fakes.analysers();
-    auto thumbnail = analyzePhoto(file, item, folders, fakes.watch, analysers, useDescriber);
+    auto thumbnail =
+        analyzePhoto(file, item, item.url, folders, fakes.watch, analysers, useDescriber);
     return {std::move(file), std::move(thumbnail)};
 }
 

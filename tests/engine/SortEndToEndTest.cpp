@@ -265,12 +265,13 @@ TEST_F(SortEndToEnd, HungDecoderIsSwitchedOffAndLaterPhotosAreNotRead) {
     StepAnalysers analysers = engine->stepAnalysers();
     auto decode = analysers.thumbnail;
     auto decodes = std::make_shared<std::atomic<int>>(0);
-    analysers.thumbnail = [gate, decode, decodes](const fs::path& url, int side) {
+    analysers.thumbnail = [gate, decode, decodes](const fs::path& url, const fs::path& contents,
+                                                  int side) {
         *decodes += 1;
         // The first photo in the work order is the duplicate, whose thumbnail hangs.
         if (url.filename() == "beach copy.jpg")
             gate->wait();
-        return decode(url, side);
+        return decode(url, contents, side);
     };
     engine->setStepAnalysers(analysers);
     SortOptions options({}, 3000, true, true);

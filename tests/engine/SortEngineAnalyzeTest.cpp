@@ -1,12 +1,19 @@
 #include "engine/SortEngine.h"
 #include "engine/Watchdog.h"
 
+#include "catalogue/MediaScanner.h"
 #include "engine/EngineTestSupport.h"
+#include "platform/text/TextFold.h"
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <chrono>
+#include <filesystem>
+#include <optional>
 #include <thread>
+#include <utility>
 
 using namespace quorrel;
 using fixtures::TempDir;
@@ -16,12 +23,18 @@ using Words = std::vector<std::string>;
 
 namespace {
 
+// An item as the scan makes it: a file that exists has its own device and inode, and only that
+// file is analysed.
 MediaItem itemAt(const std::filesystem::path& url, MediaKind kind, std::int64_t id = 5) {
     MediaItem item;
     item.id = id;
     item.url = url;
     item.kind = kind;
     item.inode = 77;
+    if (struct stat st{}; ::stat(url.c_str(), &st) == 0) {
+        item.device = st.st_dev;
+        item.inode = st.st_ino;
+    }
     item.date = Date(std::chrono::seconds(1'700'000'000));
     return item;
 }
@@ -178,6 +191,62 @@ TEST(SortEngineAnalyze, AudioAndDocumentStepsAndTheirSwitchedOffFallback) {
     expectNameLabel(result.pending.file, Category::files(FileGroup::documents), {"tax", "return"});
     EXPECT_FALSE(off.current(song.id));
     EXPECT_FALSE(off.current(document.id));
+}
+
+// A source replaced after the scan by a link to a file outside the sources, before its analysis
+// or just as its picture is read: the outside file is never read, so none of its words reach
+// the answer (which the record keeps and the sort command prints) nor stderr, and the file gets
+// the answer of its name.
+TEST(SortEngineAnalyze, ASourceSwappedForALinkIsNeverRead) {
+    TempDir dir;
+    std::filesystem::create_directories(dir / "in");
+    std::filesystem::create_directories(dir / "outside");
+    fixtures::writeBytes(dir / "in/notes.txt", "Shopping list for the weekend\n");
+    fixtures::writeBytes(dir / "outside/secret.txt", "Quarterly salary figures confidential\n");
+    ASSERT_TRUE(fixtures::saveImage(fixtures::solidImage(600, 300, 0x3366ccff), dir / "in/a.jpg"));
+    ASSERT_TRUE(
+        fixtures::saveImage(fixtures::solidImage(300, 600, 0xcc3366ff), dir / "outside/b.jpg"));
+    const auto swap = [&](const std::string& name, const std::string& outside) {
+        std::filesystem::remove(dir / "in" / name);
+        std::filesystem::create_symlink(dir / "outside" / outside, dir / "in" / name);
+    };
+
+    auto engine = SortEngine::basic();
+    StepAnalysers analysers = engine->stepAnalysers();
+    const auto decode = analysers.thumbnail;
+    bool swapAsRead = false;
+    std::vector<std::pair<int, int>> decoded;
+    analysers.thumbnail = [&](const std::filesystem::path& file,
+                              const std::filesystem::path& contents, int side) {
+        if (std::exchange(swapAsRead, false))
+            swap("a.jpg", "b.jpg");
+        std::optional<RgbaImage> picture = decode(file, contents, side);
+        decoded.emplace_back(picture ? picture->width : 0, picture ? picture->height : 0);
+        return picture;
+    };
+    engine->setStepAnalysers(analysers);
+
+    const std::optional<MediaItem> notes = MediaScanner::makeItem(1, dir / "in/notes.txt", true);
+    const std::optional<MediaItem> photo = MediaScanner::makeItem(2, dir / "in/a.jpg", true);
+    ASSERT_TRUE(notes && photo);
+    Pass1Watch watch;
+    const SortEngine::Analysis read = engine->analyze(*notes, noFolders(), watch);
+    EXPECT_EQ(read.pending.file.words, (Words{"shopping", "list", "for", "the", "weekend"}));
+
+    ::testing::internal::CaptureStderr();
+    swap("notes.txt", "secret.txt");
+    const SortEngine::Analysis swapped = engine->analyze(*notes, noFolders(), watch);
+    swapAsRead = true;
+    const SortEngine::Analysis swappedAsRead = engine->analyze(*photo, noFolders(), watch);
+    const std::string stderrText = ::testing::internal::GetCapturedStderr();
+
+    expectNameLabel(swapped.pending.file, Category::files(FileGroup::documents), {"notes"});
+    // The picture decoded is the scanned one, read through the descriptor checked before.
+    EXPECT_EQ(decoded, (std::vector<std::pair<int, int>>{{600, 300}}));
+    expectNameLabel(swappedAsRead.pending.file, Category::theme(Theme::other), {"a"});
+    EXPECT_FALSE(swappedAsRead.thumbnail);
+    for (const char* word : {"quarterly", "salary", "figures", "confidential"})
+        EXPECT_EQ(TextFold::lowercased(stderrText).find(word), std::string::npos) << stderrText;
 }
 
 TEST(SortEngineWatched, HungStepGivesTheFallbackAndTheLateAnswerIsDropped) {

@@ -62,7 +62,7 @@ struct StepFakes {
 
     StepAnalysers analysers() {
         StepAnalysers a;
-        a.thumbnail = [this](const std::filesystem::path&, int side) {
+        a.thumbnail = [this](const std::filesystem::path&, const std::filesystem::path&, int side) {
             record("thumbnail" + std::to_string(side));
             return photo;
         };

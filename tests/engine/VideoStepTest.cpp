@@ -33,8 +33,8 @@ Outcome run(StepFakes& fakes, std::vector<std::string> folders = {}, bool useDes
     Outcome out{SortEnginePending{std::move(file), std::vector<std::uint8_t>{1, 2, 3}},
                 std::nullopt};
     const StepAnalysers analysers = fakes.analysers();
-    out.thumbnail =
-        analyzeVideo(out.pending, folders, fakes.watch, analysers, useDescriber, useTranscriber);
+    out.thumbnail = analyzeVideo(out.pending, out.pending.file.original, folders, fakes.watch,
+                                 analysers, useDescriber, useTranscriber);
     return out;
 }
 

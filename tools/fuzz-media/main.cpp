@@ -131,8 +131,8 @@ void exercise(const std::filesystem::path& file, const std::string& ext, bool vi
     } catch (const Error&) {
     }
     SortedFile item(0, file, 0, MediaKind::audio, Date{}, Category::sounds(), {});
-    analyzeAudio(item);
-    analyzeDocument(item);
+    analyzeAudio(item, file);
+    analyzeDocument(item, file);
     DocumentReader::words(file, FileGroup::documents);
     if (ext == "rtf" || ext == "doc" || ext == "docx" || ext == "odt") {
         for (auto format : {RichTextReader::Format::rtf, RichTextReader::Format::doc,

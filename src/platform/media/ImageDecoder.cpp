@@ -423,9 +423,14 @@ std::pair<int, int> fittedSize(int width, int height, int maxSide) {
 }
 
 std::optional<RgbaImage> thumbnail(const std::filesystem::path& file, int maxSide) {
+    return thumbnail(file, file, maxSide);
+}
+
+std::optional<RgbaImage> thumbnail(const std::filesystem::path& file,
+                                   const std::filesystem::path& contents, int maxSide) {
     if (maxSide < 1 || !Vips::start())
         return std::nullopt;
-    const std::string path = file.string();
+    const std::string path = contents.string();
     if (isCameraRaw(file))
         return thumbnailWithRaw(path.c_str(), maxSide);
     const char* loader = vips_foreign_find_load(path.c_str());

@@ -48,5 +48,9 @@ std::pair<int, int> fittedSize(int width, int height, int maxSide);
 // throws.
 // Callable from any thread, concurrently.
 std::optional<RgbaImage> thumbnail(const std::filesystem::path& file, int maxSide);
+// The same for a file whose bytes are read at `contents`, another way to it (a descriptor held
+// open, as /proc/self/fd/N): `file` is its own name, whose extension still says how it is read.
+std::optional<RgbaImage> thumbnail(const std::filesystem::path& file,
+                                   const std::filesystem::path& contents, int maxSide);
 
 } // namespace quorrel::ImageDecoder
