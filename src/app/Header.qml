@@ -13,19 +13,19 @@ Item {
     property SceneController controller: null
     // Named only while its sort runs or is shown: a sort that failed or stopped before it was
     // organised leaves the window ready for a drop again.
-    readonly property bool hasSort: AppModel.phase === AppModel.Sorting || AppModel.phase === AppModel.Done
-    readonly property string folderName: hasSort && AppModel.sources.length > 0 ? Screens.folderName(AppModel.sources[0]) : ""
+    readonly property bool hasSort: AppModel.session.phase === SortSession.Sorting || AppModel.session.phase === SortSession.Done
+    readonly property string folderName: hasSort && AppModel.session.sources.length > 0 ? Screens.folderName(AppModel.session.sources[0]) : ""
     readonly property bool sorted: controller ? controller.stage === "done" : false
-    readonly property string buttonCaption: AppModel.phase === AppModel.Sorting ? "Stop"
-                                          : AppModel.phase === AppModel.Done ? "Sort another" : "Sort"
+    readonly property string buttonCaption: AppModel.session.phase === SortSession.Sorting ? "Stop"
+                                          : AppModel.session.phase === SortSession.Done ? "Sort another" : "Sort"
 
     function mainAction() {
-        if (AppModel.phase === AppModel.Sorting)
-            AppModel.stopSort()
-        else if (AppModel.phase === AppModel.Done)
-            AppModel.newShoot()
+        if (AppModel.session.phase === SortSession.Sorting)
+            AppModel.session.stopSort()
+        else if (AppModel.session.phase === SortSession.Done)
+            AppModel.session.newShoot()
         else
-            AppModel.start([AppModel.settings.sourceFolder])
+            AppModel.session.start([AppModel.settings.sourceFolder])
     }
 
     implicitHeight: 34 + 42
@@ -157,7 +157,7 @@ Item {
     }
     Shortcut {
         sequences: ["Return", "Enter"]
-        enabled: AppModel.phase !== AppModel.Sorting && header.visible
+        enabled: AppModel.session.phase !== SortSession.Sorting && header.visible
         onActivated: header.mainAction()
     }
 }

@@ -68,7 +68,7 @@ ApplicationWindow {
         FittedMenu {
             title: "&Quorrel"
             KeyedItem { text: "About Quorrel"; onTriggered: about.open() }
-            KeyedItem { text: "Past Sorts…"; onTriggered: AppModel.showPastSorts = true }
+            KeyedItem { text: "Past Sorts…"; onTriggered: AppModel.history.sheetOpen = true }
             KeyedItem {
                 text: "Sounds"
                 checkable: true
@@ -90,10 +90,10 @@ ApplicationWindow {
         FittedMenu {
             objectName: "helpMenu"
             title: "&Help"
-            KeyedItem { text: "Copy Diagnostics"; onTriggered: AppModel.copyDiagnostics() }
+            KeyedItem { text: "Copy Diagnostics"; onTriggered: AppModel.desktop.copyDiagnostics() }
             KeyedItem {
                 text: "Show Diagnostics in File Manager"
-                onTriggered: AppModel.showDiagnosticsInFinder()
+                onTriggered: AppModel.desktop.showDiagnosticsInFinder()
             }
         }
     }
@@ -124,7 +124,7 @@ ApplicationWindow {
         id: newShootAction
         objectName: "newShootAction"
         text: "New Shoot"
-        onTriggered: AppModel.newShoot()
+        onTriggered: AppModel.session.newShoot()
     }
     // New Shoot acts whichever of the application's windows has the keyboard.
     Shortcut {
@@ -154,8 +154,8 @@ ApplicationWindow {
         id: screen
         objectName: "screen"
         anchors.fill: parent
-        anchors.topMargin: AppModel.phase === AppModel.Setup ? 28 : 0
-        source: AppModel.phase === AppModel.Setup ? "SetupPane.qml" : "SceneView.qml"
+        anchors.topMargin: AppModel.session.phase === SortSession.Setup ? 28 : 0
+        source: AppModel.session.phase === SortSession.Setup ? "SetupPane.qml" : "SceneView.qml"
     }
 
     // The past-sorts sheet, made anew each time it is shown.
@@ -166,8 +166,8 @@ ApplicationWindow {
         anchors.centerIn: parent
         modal: true
         padding: 0
-        visible: AppModel.showPastSorts
-        onClosed: AppModel.showPastSorts = false
+        visible: AppModel.history.sheetOpen
+        onClosed: AppModel.history.sheetOpen = false
         contentItem: Loader {
             active: pastSorts.visible
             source: "PastSortsView.qml"

@@ -4,9 +4,6 @@
 #include "app/FileManager.h"
 #include "app/PastSortsSheet.h"
 
-#include <QUrl>
-#include <QVariantMap>
-
 namespace quorrel {
 
 PastSortsState::PastSortsState(QObject* parent) : QObject(parent), reveal(FileManager::reveal) {}
@@ -18,37 +15,27 @@ void PastSortsState::setModel(AppModel* model) {
     emit modelChanged();
 }
 
-QVariantList PastSortsState::rows() const {
-    QVariantList out;
-    for (const SortRun& run : m_runs)
-        out.push_back(QVariantMap{
-            {QStringLiteral("title"), PastSortsSheet::title(run)},
-            {QStringLiteral("detail"), PastSortsSheet::detail(run)},
-            {QStringLiteral("output"),
-             QUrl::fromLocalFile(QString::fromStdString(run.output.string()))},
-        });
-    return out;
-}
-
 QString PastSortsState::confirmMessage() const {
     return m_confirm ? PastSortsSheet::confirmMessage(m_confirm->output) : QString();
 }
 
-void PastSortsState::load() {
-    m_runs = m_model ? m_model->pastRunRecords() : std::vector<SortRun>{};
-    emit rowsChanged();
+const SortRun* PastSortsState::listed(int row) const {
+    if (!m_model || row < 0 || row >= m_model->history()->count())
+        return nullptr;
+    return &m_model->history()->runs()[std::size_t(row)];
 }
 
 void PastSortsState::show(int row) {
-    if (row < 0 || std::size_t(row) >= m_runs.size() || !reveal)
-        return;
-    reveal(m_runs[std::size_t(row)].output);
+    const SortRun* run = listed(row);
+    if (run && reveal)
+        reveal(run->output);
 }
 
 void PastSortsState::askUndo(int row) {
-    if (row < 0 || std::size_t(row) >= m_runs.size())
+    const SortRun* run = listed(row);
+    if (!run)
         return;
-    m_confirm = m_runs[std::size_t(row)];
+    m_confirm = *run;
     emit confirmChanged();
 }
 
@@ -58,16 +45,8 @@ void PastSortsState::confirmUndo() {
     const std::filesystem::path output = m_confirm->output;
     m_confirm.reset();
     emit confirmChanged();
-    if (!m_model)
-        return;
-    std::optional<std::filesystem::path> current;
-    if (m_model->run())
-        current = m_model->run()->output;
-    if (PastSortsSheet::undoRoute(current, output) == PastSortsSheet::UndoRoute::current)
-        m_model->undoCurrent();
-    else
-        m_model->undo(output);
-    load();
+    if (m_model)
+        m_model->history()->undoListed(output);
 }
 
 void PastSortsState::cancelUndo() {

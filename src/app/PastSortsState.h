@@ -6,26 +6,22 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
-#include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
 #include <filesystem>
 #include <functional>
 #include <optional>
-#include <vector>
 
 namespace quorrel {
 
-// What the past-sorts sheet shows and does: the recorded sorts (loaded when the sheet appears
-// and after each confirmed undo, never otherwise), the sort whose undo awaits confirmation, and
-// the undo itself, routed to the window's current sort when it is the same folder. Lives as
-// long as the sheet; main thread only.
+// What the past-sorts sheet does with the sorts the history lists (AppModel.history, which the
+// sheet reloads when it appears): showing one in the file manager, and its undo, which awaits a
+// confirmation and then goes through the history (to the window's current sort when it is the
+// same folder). Lives as long as the sheet; main thread only.
 class PastSortsState : public QObject {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(quorrel::AppModel* model READ model WRITE setModel NOTIFY modelChanged)
-    // Each row a map of "title", "detail" and "output" (URL), newest first.
-    Q_PROPERTY(QVariantList rows READ rows NOTIFY rowsChanged)
     Q_PROPERTY(bool confirming READ confirming NOTIFY confirmChanged)
     Q_PROPERTY(QString confirmMessage READ confirmMessage NOTIFY confirmChanged)
 
@@ -34,16 +30,13 @@ public:
 
     AppModel* model() const { return m_model; }
     void setModel(AppModel* model);
-    QVariantList rows() const;
     bool confirming() const { return m_confirm.has_value(); }
     QString confirmMessage() const;
 
-    Q_INVOKABLE void load();
     // Shows the sort's output folder in the file manager.
     Q_INVOKABLE void show(int row);
     Q_INVOKABLE void askUndo(int row);
-    // Undoes the sort awaiting confirmation (through the current sort's undo when it is that
-    // one), then reloads the list.
+    // Undoes the sort awaiting confirmation, which reloads the list.
     Q_INVOKABLE void confirmUndo();
     Q_INVOKABLE void cancelUndo();
 
@@ -52,12 +45,13 @@ public:
 
 signals:
     void modelChanged();
-    void rowsChanged();
     void confirmChanged();
 
 private:
+    // The history's sort at `row`, or none.
+    const SortRun* listed(int row) const;
+
     QPointer<AppModel> m_model;
-    std::vector<SortRun> m_runs;
     std::optional<SortRun> m_confirm;
 };
 

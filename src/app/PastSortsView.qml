@@ -21,7 +21,7 @@ Rectangle {
         id: sortsState
         model: AppModel
     }
-    Component.onCompleted: sortsState.load()
+    Component.onCompleted: AppModel.history.reload()
 
     Column {
         id: head
@@ -60,7 +60,7 @@ Rectangle {
             spacing: 8
             Text {
                 objectName: "noSorts"
-                visible: sortsState.rows.length === 0
+                visible: AppModel.history.count === 0
                 anchors.horizontalCenter: parent.horizontalCenter
                 topPadding: 30
                 bottomPadding: 30
@@ -69,9 +69,11 @@ Rectangle {
                 color: KitPalette.inkFaint
             }
             Repeater {
-                model: sortsState.rows
+                model: AppModel.history
                 delegate: Rectangle {
-                    required property var modelData
+                    id: pastSort
+                    required property string title
+                    required property string detail
                     required property int index
                     objectName: "pastSort" + index
                     width: scroller.availableWidth - 14
@@ -86,14 +88,14 @@ Rectangle {
                         spacing: 2
                         Text {
                             width: parent.width
-                            text: modelData.title
+                            text: pastSort.title
                             font: Fonts.font("Inter Tight", 14.5, 600, false)
                             color: KitPalette.ink
                             elide: Text.ElideRight
                         }
                         Text {
                             width: parent.width
-                            text: modelData.detail
+                            text: pastSort.detail
                             font: Fonts.font("JetBrains Mono", 11.5, 500, false)
                             color: KitPalette.inkFaint
                             elide: Text.ElideRight
@@ -105,8 +107,8 @@ Rectangle {
                         anchors.rightMargin: 12
                         anchors.verticalCenter: parent.verticalCenter
                         spacing: 12
-                        OutlinePill { text: "Show"; onClicked: sortsState.show(index) }
-                        OutlinePill { text: "Undo"; onClicked: sortsState.askUndo(index) }
+                        OutlinePill { text: "Show"; onClicked: sortsState.show(pastSort.index) }
+                        OutlinePill { text: "Undo"; onClicked: sortsState.askUndo(pastSort.index) }
                     }
                 }
             }
@@ -127,8 +129,8 @@ Rectangle {
             anchors.right: close.left
             anchors.rightMargin: 12
             anchors.verticalCenter: parent.verticalCenter
-            visible: AppModel.undoNote !== ""
-            text: AppModel.undoNote
+            visible: AppModel.history.undoNote !== ""
+            text: AppModel.history.undoNote
             font: Fonts.font("Inter", 12, 400, true)
             color: KitPalette.inkSoft
             wrapMode: Text.Wrap
@@ -140,7 +142,7 @@ Rectangle {
             anchors.right: parent.right
             anchors.verticalCenter: parent.verticalCenter
             text: "Close"
-            onClicked: AppModel.showPastSorts = false
+            onClicked: AppModel.history.sheetOpen = false
         }
     }
 

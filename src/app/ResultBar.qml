@@ -84,7 +84,7 @@ Item {
                 anchors.verticalCenter: parent.verticalCenter
                 height: 42
                 text: "Show in File Manager"
-                onClicked: AppModel.revealOutput()
+                onClicked: AppModel.desktop.revealOutput()
             }
         }
     }
@@ -108,7 +108,7 @@ Item {
                 DialogButtonBox.buttonRole: DialogButtonBox.DestructiveRole
                 onClicked: {
                     resultBar.confirmUndo = false
-                    AppModel.undoCurrent()
+                    AppModel.history.undoCurrent()
                 }
             }
             Button {

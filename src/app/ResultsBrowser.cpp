@@ -122,15 +122,20 @@ void ResultsBrowser::setSource(const std::optional<SortRun>& run,
 void ResultsBrowser::setModel(AppModel* model) {
     if (model == m_model)
         return;
-    if (m_model)
-        disconnect(m_model, nullptr, this, nullptr);
+    for (const auto& connection : m_modelConnections)
+        disconnect(connection);
+    m_modelConnections.clear();
     m_model = model;
     if (m_model) {
-        for (auto signal :
-             {&AppModel::runChanged, &AppModel::foldersChanged, &AppModel::stateChanged})
-            connect(m_model, signal, this, &ResultsBrowser::scheduleRefresh);
-        connect(m_model->analyzed(), &SortedFileListModel::countChanged, this,
-                &ResultsBrowser::scheduleRefresh);
+        SortSession* session = m_model->session();
+        for (auto signal : {&SortSession::runChanged, &SortSession::foldersChanged})
+            m_modelConnections.push_back(
+                connect(session, signal, this, &ResultsBrowser::scheduleRefresh));
+        m_modelConnections.push_back(connect(m_model->history(), &HistoryModel::undone, this,
+                                             &ResultsBrowser::scheduleRefresh));
+        m_modelConnections.push_back(connect(session->analyzed(),
+                                             &SortedFileListModel::countChanged, this,
+                                             &ResultsBrowser::scheduleRefresh));
     }
     refresh();
     emit modelChanged();
@@ -146,24 +151,25 @@ void ResultsBrowser::scheduleRefresh() {
 void ResultsBrowser::refresh() {
     m_refreshPending = false;
     if (m_model)
-        setSource(m_model->run(), m_model->analyzed()->values(), m_model->folders());
+        setSource(m_model->session()->run(), m_model->session()->analyzed()->values(),
+                  m_model->session()->folders());
     else
         setSource(std::nullopt, {}, {});
 }
 
 void ResultsBrowser::unsort() {
     if (m_model)
-        m_model->undoCurrent();
+        m_model->history()->undoCurrent();
 }
 
 void ResultsBrowser::revealOutput() {
     if (m_model)
-        m_model->revealOutput();
+        m_model->desktop()->revealOutput();
 }
 
 void ResultsBrowser::revealFile(qint64 id) {
     if (m_model)
-        m_model->revealFile(id);
+        m_model->desktop()->revealFile(id);
 }
 
 void ResultsBrowser::setQuery(const QString& query) {
@@ -253,7 +259,7 @@ QVariantMap ResultsBrowser::fileEntry(const SortedFile& file, bool matched) cons
         {QStringLiteral("kind"),
          QString::fromUtf8(rawValue(file.kind).data(), qsizetype(rawValue(file.kind).size()))},
         {QStringLiteral("dragText"), FileRow::dragText(file.id)},
-        {QStringLiteral("hasThumb"), m_model && m_model->thumbs().contains(file.id)},
+        {QStringLiteral("hasThumb"), m_model && m_model->session()->thumbs().contains(file.id)},
     };
 }
 

@@ -7,6 +7,7 @@
 #include "organizer/SortedFile.h"
 
 #include <QAbstractListModel>
+#include <QMetaObject>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -127,6 +128,7 @@ private:
     QVariantMap fileEntry(const SortedFile& file, bool matched) const;
 
     QPointer<AppModel> m_model;
+    std::vector<QMetaObject::Connection> m_modelConnections;
     bool m_refreshPending = false;
     std::optional<SortRun> m_run;
     std::vector<SortedFile> m_analyzed;

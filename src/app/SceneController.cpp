@@ -19,28 +19,29 @@ namespace quorrel {
 // The application state as the scene reads it.
 class SceneController::State final : public SceneViewLogic::State {
 public:
-    State(AppModel& model, const SceneEngine& engine) : m_model(model), m_engine(engine) {}
-    AppModel::Phase phase() const override { return m_model.phase(); }
+    State(SortSession& session, HistoryModel& history, const SceneEngine& engine)
+        : m_session(session), m_history(history), m_engine(engine) {}
+    SortSession::Phase phase() const override { return m_session.phase(); }
     const std::vector<MediaItem>& items() const override {
-        return std::as_const(m_model).items().values();
+        return std::as_const(m_session).items().values();
     }
     const std::vector<SortedFile>& analyzed() const override {
-        return std::as_const(m_model).analyzed().values();
+        return std::as_const(m_session).analyzed().values();
     }
     const std::vector<SortedFile>& refined() const override {
-        return std::as_const(m_model).refined().values();
+        return std::as_const(m_session).refined().values();
     }
-    bool pass1Done() const override { return m_model.pass1Done(); }
+    bool pass1Done() const override { return m_session.pass1Done(); }
     std::unordered_map<Category, int> categoryCounts() const override {
         std::unordered_map<Category, int> counts;
-        for (const auto& [category, count] : m_model.categoryCountList())
+        for (const auto& [category, count] : m_session.categoryCountList())
             counts[category] += count;
         return counts;
     }
-    const std::optional<SortRun>& run() const override { return m_model.run(); }
+    const std::optional<SortRun>& run() const override { return m_session.run(); }
     TileImageRef thumbnail(std::int64_t fileID) const override {
         const int side = m_engine.thumbSide();
-        QImage image = m_model.thumbs().get(fileID);
+        QImage image = m_session.thumbs().get(fileID);
         if (image.isNull())
             return nullptr;
         QImage tile = TilePictures::framedTile(&image, side, false);
@@ -48,13 +49,14 @@ public:
             return nullptr;
         return std::make_shared<TileImage>(TileImage{std::move(tile)});
     }
-    void start(const QList<QUrl>& sources) override { m_model.start(sources); }
+    void start(const QList<QUrl>& sources) override { m_session.start(sources); }
     void refile(std::int64_t fileID, const Category& target) override {
-        m_model.refile(fileID, target);
+        m_history.refile(fileID, target);
     }
 
 private:
-    AppModel& m_model;
+    SortSession& m_session;
+    HistoryModel& m_history;
     const SceneEngine& m_engine;
 };
 
@@ -102,7 +104,7 @@ void SceneController::makeScene(SceneEngineObject::Seams seams) {
                         &SceneEngineObject::endStartChanged, &SceneEngineObject::liveChanged})
         connect(m_scene, signal, this, &SceneController::wake);
     if (m_model) {
-        auto state = std::make_unique<State>(*m_model, *m_engine);
+        auto state = std::make_unique<State>(*m_model->session(), *m_model->history(), *m_engine);
         auto logic = std::make_unique<SceneViewLogic>(*m_engine, *state);
         if (m_logic) {
             logic->systemReduceMotion = m_logic->systemReduceMotion;
@@ -124,28 +126,29 @@ void SceneController::useSeams(SceneEngineObject::Seams seams) {
 }
 
 void SceneController::connectModel() {
-    connect(m_model->items(), &MediaItemListModel::countChanged, this, [this] {
+    SortSession* session = m_model->session();
+    connect(session->items(), &MediaItemListModel::countChanged, this, [this, session] {
         m_engine->setSoundsEnabled(soundsOn());
-        m_logic->itemsChanged(m_model->items()->count());
+        m_logic->itemsChanged(session->items()->count());
         wake();
     });
-    connect(m_model->analyzed(), &SortedFileListModel::countChanged, this, [this] {
-        const int count = m_model->analyzed()->count();
+    connect(session->analyzed(), &SortedFileListModel::countChanged, this, [this, session] {
+        const int count = session->analyzed()->count();
         m_logic->analyzedChanged(m_analyzedCount, count);
         m_analyzedCount = count;
         wake();
     });
-    connect(m_model->refined(), &SortedFileListModel::countChanged, this, [this] {
+    connect(session->refined(), &SortedFileListModel::countChanged, this, [this] {
         m_logic->refinedChanged();
         wake();
     });
-    connect(m_model, &AppModel::phaseChanged, this, [this] {
+    connect(session, &SortSession::phaseChanged, this, [this, session] {
         const bool wasShown = m_logic->showList;
         const auto focusBefore = m_logic->focus;
         const auto hoverBefore = m_logic->hoveredCard;
-        m_logic->phaseChanged(m_model->phase());
-        if (m_model->phase() == AppModel::Phase::Drop)
-            m_analyzedCount = m_model->analyzed()->count();
+        m_logic->phaseChanged(session->phase());
+        if (session->phase() == SortSession::Phase::Drop)
+            m_analyzedCount = session->analyzed()->count();
         if (wasShown != m_logic->showList)
             emit showListChanged();
         if (focusBefore != m_logic->focus)
@@ -153,7 +156,7 @@ void SceneController::connectModel() {
         hoverMaybeChanged(hoverBefore);
         wake();
     });
-    connect(m_model, &AppModel::pass1DoneChanged, this, &SceneController::wake);
+    connect(session, &SortSession::pass1DoneChanged, this, &SceneController::wake);
 }
 
 void SceneController::stageMoved() {
@@ -344,25 +347,26 @@ QString SceneController::statusText() const {
 
 StatusSentence SceneController::statusSentence() const {
     StatusSentence s;
-    s.phase = static_cast<StatusSentence::Phase>(m_model->phase());
+    const SortSession& session = std::as_const(*m_model).session();
+    s.phase = static_cast<StatusSentence::Phase>(session.phase());
     s.stage = static_cast<StatusSentence::Stage>(m_engine->stage());
-    s.error = m_model->error();
-    s.slowNote = m_model->slowNote();
-    s.naming = m_model->hasNaming();
-    s.namingDone = m_model->namingDone();
-    s.namingTotal = m_model->namingTotal();
-    s.items = m_model->items()->count();
-    s.analyzed = m_model->analyzed()->count();
-    s.fileCount = m_model->fileCount();
-    s.overLimit = m_model->overLimit();
-    if (const QDateTime since = m_model->preparingSince(); since.isValid())
+    s.error = session.error();
+    s.slowNote = session.slowNote();
+    s.naming = session.hasNaming();
+    s.namingDone = session.namingDone();
+    s.namingTotal = session.namingTotal();
+    s.items = session.items().count();
+    s.analyzed = session.analyzed().count();
+    s.fileCount = session.fileCount();
+    s.overLimit = session.overLimit();
+    if (const QDateTime since = session.preparingSince(); since.isValid())
         s.preparingFor = since.msecsTo(QDateTime::currentDateTime()) / 1000.0;
     return s;
 }
 
 QVariantMap SceneController::endLine(double t) const {
-    const auto typing =
-        EndLineTyping::lines(m_model->fileCount(), m_engine->plan().style == SceneStyle::bubble);
+    const auto typing = EndLineTyping::lines(m_model->session()->fileCount(),
+                                             m_engine->plan().style == SceneStyle::bubble);
     const auto shown = typing.at(t);
     QVariantMap map;
     map["line1"] = typing.line1.left(shown.k1);

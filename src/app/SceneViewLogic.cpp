@@ -28,7 +28,7 @@ void SceneViewLogic::itemsChanged(int count) {
 }
 
 void SceneViewLogic::startScene(int count) {
-    if (count < 1 || m_state.phase() != AppModel::Phase::Sorting)
+    if (count < 1 || m_state.phase() != SortSession::Phase::Sorting)
         return;
     m_engine.setReduceMotion(systemReduceMotion);
     m_engine.setStyle(style);
@@ -62,8 +62,8 @@ void SceneViewLogic::refinedChanged() {
     m_engine.applyRefines(m_state.refined());
 }
 
-void SceneViewLogic::phaseChanged(AppModel::Phase phase) {
-    if (phase != AppModel::Phase::Drop)
+void SceneViewLogic::phaseChanged(SortSession::Phase phase) {
+    if (phase != SortSession::Phase::Drop)
         return;
     m_engine.reset();
     showList = false;
@@ -236,7 +236,7 @@ QList<QUrl> SceneViewLogic::fileUrlsFromUriList(const QByteArray& uriList) {
 bool SceneViewLogic::dropFolders(const QList<QUrl>& urls, ScenePoint location) {
     m_engine.setDropPoint(location);
     const auto phase = m_state.phase();
-    if (phase != AppModel::Phase::Drop && phase != AppModel::Phase::Done)
+    if (phase != SortSession::Phase::Drop && phase != SortSession::Phase::Done)
         return false;
     m_state.start(urls);
     return !urls.isEmpty();

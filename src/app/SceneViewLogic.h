@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/AppModel.h"
+#include "app/SortSession.h"
 #include "catalogue/Category.h"
 #include "kit/Spring.h"
 #include "organizer/SortRun.h"
@@ -31,7 +31,7 @@ public:
     class State {
     public:
         virtual ~State() = default;
-        virtual AppModel::Phase phase() const = 0;
+        virtual SortSession::Phase phase() const = 0;
         virtual const std::vector<MediaItem>& items() const = 0;
         virtual const std::vector<SortedFile>& analyzed() const = 0;
         virtual const std::vector<SortedFile>& refined() const = 0;
@@ -67,7 +67,7 @@ public:
     void itemsChanged(int count);
     void analyzedChanged(int oldCount, int newCount);
     void refinedChanged();
-    void phaseChanged(AppModel::Phase phase);
+    void phaseChanged(SortSession::Phase phase);
     void stageChanged() { updateHover(); }
     void showListChanged(bool on);
 

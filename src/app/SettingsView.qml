@@ -70,7 +70,7 @@ Pane {
                 text: Screens.displayPath(AppModel.settings.sourceFolder)
                 elide: Text.ElideMiddle
             }
-            Button { text: "Change\u2026"; onClicked: AppModel.chooseSourceFolder() }
+            Button { text: "Change\u2026"; onClicked: AppModel.desktop.chooseSourceFolder() }
         }
         RowLayout {
             Label { text: "Save sorted folders to"; Layout.preferredWidth: 150 }
@@ -80,7 +80,7 @@ Pane {
                 text: Screens.displayPath(AppModel.settings.outputLocation)
                 elide: Text.ElideMiddle
             }
-            Button { text: "Change\u2026"; onClicked: AppModel.chooseOutputFolder() }
+            Button { text: "Change\u2026"; onClicked: AppModel.desktop.chooseOutputFolder() }
             Button {
                 objectName: "outputDefault"
                 visible: AppModel.settings.outputFolder.toString() !== ""

@@ -164,13 +164,13 @@ Item {
                 }
             }
         }
-        Item { width: 1; height: 10; visible: AppModel.error !== "" }
+        Item { width: 1; height: 10; visible: AppModel.session.error !== "" }
         Text {
             objectName: "setupError"
-            visible: AppModel.error !== ""
+            visible: AppModel.session.error !== ""
             anchors.horizontalCenter: parent.horizontalCenter
             width: Math.min(implicitWidth, column.width)
-            text: AppModel.error
+            text: AppModel.session.error
             font: Fonts.font("Inter", 13, 400, true)
             color: KitPalette.accent
             wrapMode: Text.Wrap
@@ -179,7 +179,7 @@ Item {
         // After a failed download: the way forward without a network.
         Text {
             objectName: "setupFromFolder"
-            visible: AppModel.error !== "" && !AppModel.installer.downloading
+            visible: AppModel.session.error !== "" && !AppModel.installer.downloading
             anchors.horizontalCenter: parent.horizontalCenter
             topPadding: 6
             text: "No internet? <a href=\"folder\">Install from a folder…</a>"

@@ -113,7 +113,7 @@ Item {
                     anchors.right: parent.right
                     anchors.verticalCenter: parent.verticalCenter
                     text: "Change\u2026"
-                    onClicked: AppModel.chooseSourceFolder()
+                    onClicked: AppModel.desktop.chooseSourceFolder()
                 }
             }
         }
@@ -162,7 +162,7 @@ Item {
                 anchors.verticalCenter: parent.verticalCenter
                 scale: 0.9
                 text: "Change\u2026"
-                onClicked: AppModel.chooseOutputFolder()
+                onClicked: AppModel.desktop.chooseOutputFolder()
             }
         }
         Item { width: 1; height: 2; visible: card.copies }
@@ -213,7 +213,7 @@ Item {
             width: parent.width
             height: 46
             text: Screens.sortLabel(AppModel.settings.sourceFolder)
-            onClicked: AppModel.start([AppModel.settings.sourceFolder])
+            onClicked: AppModel.session.start([AppModel.settings.sourceFolder])
         }
         Item { width: 1; height: 8 }
         Text {
@@ -223,22 +223,22 @@ Item {
             font: Fonts.font("Caveat", 19, 700, false)
             color: KitPalette.accent
         }
-        Item { width: 1; height: 10; visible: AppModel.undoNote !== "" }
+        Item { width: 1; height: 10; visible: AppModel.history.undoNote !== "" }
         Text {
             objectName: "undoNote"
-            visible: AppModel.undoNote !== ""
+            visible: AppModel.history.undoNote !== ""
             width: parent.width
-            text: AppModel.undoNote
+            text: AppModel.history.undoNote
             font: Fonts.font("Inter", 12.5, 400, true)
             color: KitPalette.inkSoft
             wrapMode: Text.Wrap
         }
-        Item { width: 1; height: 10; visible: AppModel.error !== "" }
+        Item { width: 1; height: 10; visible: AppModel.session.error !== "" }
         Text {
             objectName: "errorLine"
-            visible: AppModel.error !== ""
+            visible: AppModel.session.error !== ""
             width: parent.width
-            text: AppModel.error
+            text: AppModel.session.error
             font: Fonts.font("Inter", 12.5, 400, true)
             color: KitPalette.accent
             wrapMode: Text.Wrap

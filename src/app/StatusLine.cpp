@@ -11,12 +11,13 @@ StatusLine::StatusLine(QObject* parent)
     connect(&m_preparing, &QTimer::timeout, this, &StatusLine::refresh);
     if (!m_model)
         return;
-    for (auto changed : {&AppModel::phaseChanged, &AppModel::errorChanged, &AppModel::namingChanged,
-                         &AppModel::slowNoteChanged, &AppModel::fileCountChanged,
-                         &AppModel::preparingSinceChanged})
-        connect(m_model, changed, this, &StatusLine::refresh);
-    connect(m_model->items(), &MediaItemListModel::countChanged, this, &StatusLine::refresh);
-    connect(m_model->analyzed(), &SortedFileListModel::countChanged, this, &StatusLine::refresh);
+    SortSession* session = m_model->session();
+    for (auto changed : {&SortSession::phaseChanged, &SortSession::errorChanged,
+                         &SortSession::namingChanged, &SortSession::slowNoteChanged,
+                         &SortSession::fileCountChanged, &SortSession::preparingSinceChanged})
+        connect(session, changed, this, &StatusLine::refresh);
+    connect(session->items(), &MediaItemListModel::countChanged, this, &StatusLine::refresh);
+    connect(session->analyzed(), &SortedFileListModel::countChanged, this, &StatusLine::refresh);
 }
 
 void StatusLine::setController(SceneController* controller) {
@@ -32,7 +33,7 @@ void StatusLine::setController(SceneController* controller) {
 }
 
 void StatusLine::refresh() {
-    const bool preparing = m_model && m_model->preparingSince().isValid();
+    const bool preparing = m_model && m_model->session()->preparingSince().isValid();
     if (preparing && !m_preparing.isActive())
         m_preparing.start();
     else if (!preparing)

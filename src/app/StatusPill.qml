@@ -43,7 +43,7 @@ Item {
             width: 7
             height: 7
             radius: 3.5
-            color: AppModel.error !== "" ? KitPalette.accent : KitPalette.pink
+            color: AppModel.session.error !== "" ? KitPalette.accent : KitPalette.pink
             opacity: pill.busy ? 0.55 + 0.45 * Math.sin(4 * pill.pulseTime) : 1
         }
         Text {

@@ -15,9 +15,9 @@ QUrl urlOf(const std::filesystem::path& path) {
 
 // Runs one sort of `folder` to its end.
 bool sortOnce(AppModel& model, const std::filesystem::path& folder) {
-    QSignalSpy ends(&model, &AppModel::sortTaskEnded);
-    model.start(QList<QUrl>{urlOf(folder)});
-    return ends.wait(30000) && model.phase() == AppModel::Phase::Done;
+    QSignalSpy ends(model.session(), &SortSession::sortTaskEnded);
+    model.session()->start(QList<QUrl>{urlOf(folder)});
+    return ends.wait(30000) && model.session()->phase() == SortSession::Phase::Done;
 }
 
 void saveRecord(const std::filesystem::path& output, const char* iso,
@@ -54,11 +54,11 @@ private slots:
         QLocale::setDefault(QLocale(locale));
         UndoReport report;
         report.removed = 1234;
-        QCOMPARE(AppModel::undoNoteText(report, "/x/2024-01-01 10.00"),
+        QCOMPARE(HistoryModel::undoNoteText(report, "/x/2024-01-01 10.00"),
                  "Sort undone: " + count +
                      " links removed, your files are exactly where they were.");
         report.kept = {{"mine.txt", "not ours"}, {"b", "c"}};
-        QCOMPARE(AppModel::undoNoteText(report, "/x/2024-01-01 10.00"),
+        QCOMPARE(HistoryModel::undoNoteText(report, "/x/2024-01-01 10.00"),
                  QString("Sort undone. 2 item(s) stayed in 2024-01-01 10.00 because removing them "
                          "could lose data (files you added there, or originals deleted since)."));
     }
@@ -68,27 +68,30 @@ private slots:
         const auto folder = fixture.folder("pile", {"a.jpg", "b.mp3"});
         AppModel model(fixture.services());
         QVERIFY(sortOnce(model, folder));
-        const auto output = model.run()->output;
+        const auto output = model.session()->run()->output;
         QVERIFY(std::filesystem::exists(output));
-        model.undoCurrent();
-        QCOMPARE(model.phase(), AppModel::Phase::Drop);
-        QVERIFY(!model.run());
+        model.history()->undoCurrent();
+        QCOMPARE(model.session()->phase(), SortSession::Phase::Drop);
+        QVERIFY(!model.session()->run());
         QVERIFY(!std::filesystem::exists(output));
-        QVERIFY2(model.undoNote().startsWith("Sort undone: "), qPrintable(model.undoNote()));
+        QVERIFY2(model.history()->undoNote().startsWith("Sort undone: "),
+                 qPrintable(model.history()->undoNote()));
         QVERIFY(std::filesystem::exists(folder / "a.jpg"));
 
         // A second sort, into whose output the user saved a file.
         QVERIFY(sortOnce(model, folder));
-        QVERIFY(model.undoNote().isEmpty());
-        const auto second = model.run()->output;
+        QVERIFY(model.history()->undoNote().isEmpty());
+        const auto second = model.session()->run()->output;
         writeFile(second / "mine.txt", "keep me");
-        model.undo(urlOf(second));
-        QVERIFY2(model.undoNote().startsWith("Sort undone. 1 item(s) stayed in " +
-                                             QString::fromStdString(second.filename().string())),
-                 qPrintable(model.undoNote()));
+        model.history()->undo(urlOf(second));
+        QVERIFY2(model.history()->undoNote().startsWith(
+                     "Sort undone. 1 item(s) stayed in " +
+                     QString::fromStdString(second.filename().string())),
+                 qPrintable(model.history()->undoNote()));
 
-        model.undo(urlOf(fixture.home / "no such sort"));
-        QVERIFY2(model.error().startsWith("Couldn't undo that sort: "), qPrintable(model.error()));
+        model.history()->undo(urlOf(fixture.home / "no such sort"));
+        QVERIFY2(model.session()->error().startsWith("Couldn't undo that sort: "),
+                 qPrintable(model.session()->error()));
     }
 
     void refilingMovesOneFile() {
@@ -96,37 +99,38 @@ private slots:
         const auto folder = fixture.folder("pile", {"a.jpg", "b.mp3"});
         AppModel model(fixture.services());
         QVERIFY(sortOnce(model, folder));
-        const SortedFile photo = model.run()->files[0];
-        const int folders = model.folderKeys().size();
+        const SortedFile photo = model.session()->run()->files[0];
+        const int folders = model.session()->folderKeys().size();
 
-        model.refile(photo.id, photo.category);    // same category
-        model.refile(99, Category::screenshots()); // not in the run
-        QCOMPARE(model.refined()->count(), 0);
+        model.history()->refile(photo.id, photo.category);    // same category
+        model.history()->refile(99, Category::screenshots()); // not in the run
+        QCOMPARE(model.session()->refined()->count(), 0);
 
-        model.refile(photo.id, Category::custom("Trips"));
-        QCOMPARE(model.refined()->count(), 1);
-        QCOMPARE(model.run()->files[0].category, Category::custom("Trips"));
-        QCOMPARE(model.folderKeys().size(), folders + 1);
-        const auto counts = model.categoryCounts();
+        model.history()->refile(photo.id, Category::custom("Trips"));
+        QCOMPARE(model.session()->refined()->count(), 1);
+        QCOMPARE(model.session()->run()->files[0].category, Category::custom("Trips"));
+        QCOMPARE(model.session()->folderKeys().size(), folders + 1);
+        const auto counts = model.session()->categoryCounts();
         QCOMPARE(counts.value(QString::fromStdString(Category::custom("Trips").key())).toInt(), 1);
         QCOMPARE(counts.value(QString::fromStdString(photo.category.key())).toInt(), 0);
-        const auto moved = model.run()->output / model.run()->files[0].relativePath;
+        const auto moved =
+            model.session()->run()->output / model.session()->run()->files[0].relativePath;
         QVERIFY(std::filesystem::exists(moved));
 
-        model.revealFile(photo.id);
-        model.revealOutput();
+        model.desktop()->revealFile(photo.id);
+        model.desktop()->revealOutput();
         QCOMPARE(fixture.fakes.revealed,
-                 (std::vector<std::filesystem::path>{moved, model.run()->output}));
+                 (std::vector<std::filesystem::path>{moved, model.session()->run()->output}));
 
         // The output folder is gone: the move fails and nothing changes.
-        std::filesystem::remove_all(model.run()->output);
-        model.refile(photo.id, Category::screenshots());
-        QVERIFY(!model.error().isEmpty());
-        QCOMPARE(model.refined()->count(), 1);
+        std::filesystem::remove_all(model.session()->run()->output);
+        model.history()->refile(photo.id, Category::screenshots());
+        QVERIFY(!model.session()->error().isEmpty());
+        QCOMPARE(model.session()->refined()->count(), 1);
 
-        model.newShoot();
-        model.revealFile(photo.id);
-        model.revealOutput();
+        model.session()->newShoot();
+        model.desktop()->revealFile(photo.id);
+        model.desktop()->revealOutput();
         QCOMPARE(fixture.fakes.revealed.size(), std::size_t(2));
     }
 
@@ -136,16 +140,16 @@ private slots:
         const auto file = [](std::int64_t id, Category c) {
             return SortedFile(id, "/p/f", 0, MediaKind::audio, Date{}, std::move(c), {});
         };
-        model.handle({SortEvent::Analyzed{file(0, Category::sounds()), nullptr}});
-        model.handle({SortEvent::Analyzed{file(1, Category::music()), nullptr}});
-        QCOMPARE(model.categoryCounts(),
+        model.session()->handle({SortEvent::Analyzed{file(0, Category::sounds()), nullptr}});
+        model.session()->handle({SortEvent::Analyzed{file(1, Category::music()), nullptr}});
+        QCOMPARE(model.session()->categoryCounts(),
                  (QVariantMap{{QString::fromStdString(Category::music().key()), 2}}));
         SortRun run;
         run.files = {file(0, Category::sounds()), file(1, Category::music()),
                      file(2, Category::duplicates())};
-        model.handle({SortEvent::Organized{run}});
-        model.handle({SortEvent::Refined{file(1, Category::custom("Bands"))}});
-        QCOMPARE(model.categoryCounts(),
+        model.session()->handle({SortEvent::Organized{run}});
+        model.session()->handle({SortEvent::Refined{file(1, Category::custom("Bands"))}});
+        QCOMPARE(model.session()->categoryCounts(),
                  (QVariantMap{{QString::fromStdString(Category::music().key()), 1},
                               {QString::fromStdString(Category::duplicates().key()), 1},
                               {QString::fromStdString(Category::custom("Bands").key()), 1}}));
@@ -166,14 +170,15 @@ private slots:
         // The chosen output folder is the default one: listed as a root twice.
         model.settings()->setOutputFolder(urlOf(defaultRoot));
         std::vector<std::filesystem::path> outputs;
-        for (const auto& run : model.pastRunRecords())
+        for (const auto& run : model.history()->recorded())
             outputs.push_back(run.output);
         QCOMPARE(outputs,
                  (std::vector<std::filesystem::path>{
                      defaultRoot / "new", volume / "Quorrel" / "middle", defaultRoot / "old"}));
-        const auto listed = model.pastRuns();
-        QCOMPARE(listed.size(), 3);
-        QCOMPARE(listed[0].toMap()["name"].toString(), QString("new"));
+        HistoryModel& listed = *model.history();
+        listed.reload();
+        QCOMPARE(listed.rowCount(), 3);
+        QCOMPARE(listed.data(listed.index(0), HistoryModel::nameRole).toString(), QString("new"));
     }
 
     void choosersAndDiagnostics() {
@@ -192,12 +197,12 @@ private slots:
         };
         AppModel model(std::move(services));
 
-        model.chooseOutputFolder(); // cancelled
+        model.desktop()->chooseOutputFolder(); // cancelled
         QVERIFY(!model.settings()->outputPath());
         answer = urlOf(chosen);
-        model.chooseOutputFolder();
+        model.desktop()->chooseOutputFolder();
         QCOMPARE(model.settings()->outputPath(), std::optional(chosen));
-        model.chooseSourceFolder();
+        model.desktop()->chooseSourceFolder();
         QCOMPARE(model.settings()->sourcePath(), chosen);
         QCOMPARE(requests.size(), std::size_t(3));
         QCOMPARE(requests[0].startIn, urlOf(fixture.home / "Quorrel"));
@@ -207,12 +212,12 @@ private slots:
         QCOMPARE(requests[2].prompt, QString("Choose"));
         QCOMPARE(requests[2].message, QString("Choose the folder Quorrel should sort"));
         QVERIFY(!requests[2].canCreateFolders);
-        QCOMPARE(model.displayPath(urlOf(chosen)), QString("~/chosen"));
+        QCOMPARE(model.desktop()->displayPath(urlOf(chosen)), QString("~/chosen"));
 
-        model.copyDiagnostics();
+        model.desktop()->copyDiagnostics();
         QCOMPARE(alerts, QStringList{"Diagnostics copied"});
         QVERIFY(QGuiApplication::clipboard()->text().startsWith("Quorrel diagnostics"));
-        model.showDiagnosticsInFinder();
+        model.desktop()->showDiagnosticsInFinder();
         QCOMPARE(fixture.fakes.revealed, std::vector<std::filesystem::path>{Diag::url()});
     }
 };

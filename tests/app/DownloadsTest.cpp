@@ -49,7 +49,7 @@ private slots:
         fillMirror(mirror, fixture.manifest.components);
         AppModel model(fixture.services());
         model.settings()->setModelMirror(QString::fromStdString(mirror.string()));
-        QCOMPARE(model.phase(), AppModel::Phase::Setup);
+        QCOMPARE(model.session()->phase(), SortSession::Phase::Setup);
         std::vector<std::pair<qint64, qint64>> progress;
         connect(model.installer(), &ModelInstaller::downloadDoneChanged, this, [&] {
             progress.emplace_back(model.installer()->downloadDone(),
@@ -57,10 +57,10 @@ private slots:
         });
         QSignalSpy ends(model.installer(), &ModelInstaller::downloadEnded);
         QSignalSpy background(model.installer(), &ModelInstaller::backgroundDownloadingChanged);
-        std::vector<AppModel::Phase> phaseAtForegroundEnd;
+        std::vector<SortSession::Phase> phaseAtForegroundEnd;
         connect(model.installer(), &ModelInstaller::downloadingChanged, this, [&] {
             if (!model.installer()->downloading())
-                phaseAtForegroundEnd.push_back(model.phase());
+                phaseAtForegroundEnd.push_back(model.session()->phase());
         });
         LogTail log;
         model.installer()->downloadModels();
@@ -68,9 +68,9 @@ private slots:
         QVERIFY(model.installer()->downloading());
         QTRY_COMPARE_WITH_TIMEOUT(ends.count(), 2, 30000);
         QVERIFY(!model.installer()->downloading());
-        QCOMPARE(phaseAtForegroundEnd, std::vector<AppModel::Phase>{AppModel::Phase::Setup});
-        QCOMPARE(model.phase(), AppModel::Phase::Drop);
-        QVERIFY(model.error().isEmpty());
+        QCOMPARE(phaseAtForegroundEnd, std::vector<SortSession::Phase>{SortSession::Phase::Setup});
+        QCOMPARE(model.session()->phase(), SortSession::Phase::Drop);
+        QVERIFY(model.session()->error().isEmpty());
         QVERIFY(!progress.empty());
         // The foreground download's reports end at its total, in order.
         const auto atStart = std::find_if(progress.begin(), progress.end(), [&](const auto& p) {
@@ -107,16 +107,16 @@ private slots:
         LogTail log;
         model.installer()->downloadModels();
         QTRY_COMPARE_WITH_TIMEOUT(ends.count(), 1, 30000);
-        QCOMPARE(model.phase(), AppModel::Phase::Setup);
+        QCOMPARE(model.session()->phase(), SortSession::Phase::Setup);
         QVERIFY(!model.installer()->downloading());
-        QVERIFY(!model.error().isEmpty());
+        QVERIFY(!model.session()->error().isEmpty());
         QVERIFY(log.has("download: start · 2 MB\n"));
         QVERIFY2(log.has("download: failed after 0 s · FileSystemError"), log.text().c_str());
         // The log keeps the cause's code: the mirror has no such file.
         QVERIFY2(log.has("FileSystemError errno 2\n"), log.text().c_str());
         // A new attempt clears the sentence first.
         model.installer()->downloadModels();
-        QVERIFY(model.error().isEmpty());
+        QVERIFY(model.session()->error().isEmpty());
         QTRY_COMPARE_WITH_TIMEOUT(ends.count(), 2, 30000);
     }
 
@@ -133,8 +133,9 @@ private slots:
         QSignalSpy ends(model.installer(), &ModelInstaller::downloadEnded);
         model.installer()->downloadModels();
         QTRY_COMPARE_WITH_TIMEOUT(ends.count(), 1, 30000);
-        QCOMPARE(model.error(), QString("The download of CLIP image and text encoders was "
-                                        "corrupted. Please try again."));
+        QCOMPARE(model.session()->error(),
+                 QString("The download of CLIP image and text encoders was "
+                         "corrupted. Please try again."));
     }
 
     void nothingMissingOnlyPrunes() {
@@ -143,7 +144,7 @@ private slots:
         writeFile(fixture.store->root() / "retired" / ".quorrel-verified-retired", "x");
         LogTail log;
         AppModel model(fixture.services());
-        QCOMPARE(model.phase(), AppModel::Phase::Drop);
+        QCOMPARE(model.session()->phase(), SortSession::Phase::Drop);
         QVERIFY(!model.installer()->backgroundDownloading());
         QTRY_VERIFY_WITH_TIMEOUT(!std::filesystem::exists(fixture.store->root() / "retired"),
                                  30000);
@@ -161,10 +162,10 @@ private slots:
         QVERIFY(model.installer()->backgroundDownloading());
         QTRY_COMPARE_WITH_TIMEOUT(ends.count(), 1, 30000);
         QVERIFY(!model.installer()->backgroundDownloading());
-        QVERIFY(model.error().isEmpty());
+        QVERIFY(model.session()->error().isEmpty());
         QVERIFY(log.has("download: background start · quick\n"));
         QVERIFY(log.has("download: background failed after 0 s · "));
-        QCOMPARE(model.phase(), AppModel::Phase::Drop);
+        QCOMPARE(model.session()->phase(), SortSession::Phase::Drop);
     }
 
     // Offline: after a failed download the user points at a folder of the model files; it
@@ -180,7 +181,7 @@ private slots:
         QSignalSpy ends(model.installer(), &ModelInstaller::downloadEnded);
         model.installer()->downloadModels();
         QTRY_COMPARE_WITH_TIMEOUT(ends.count(), 1, 30000);
-        QVERIFY(!model.error().isEmpty());
+        QVERIFY(!model.session()->error().isEmpty());
 
         model.installer()->installFromFolder(); // cancelled
         QVERIFY(!model.installer()->downloading());
@@ -191,8 +192,8 @@ private slots:
         QVERIFY(model.installer()->downloading());
         QCOMPARE(model.settings()->modelMirror(), QString::fromStdString(mirror.string()));
         QTRY_VERIFY_WITH_TIMEOUT(ends.count() >= 2, 30000);
-        QCOMPARE(model.phase(), AppModel::Phase::Drop);
-        QVERIFY(model.error().isEmpty());
+        QCOMPARE(model.session()->phase(), SortSession::Phase::Drop);
+        QVERIFY(model.session()->error().isEmpty());
         QVERIFY(fixture.store->allVerified(fixture.manifest.startComponents()));
 
         fixture.fakes.chosenFolder = QUrl::fromLocalFile(QString::fromStdString(empty.string()));

@@ -32,19 +32,19 @@ private slots:
         AppModel model(fixture.services());
         const Category food = Category::theme(Theme::food);
         auto thumb = std::make_shared<RgbaImage>(256, 128);
-        model.handle(analyzed(0, food, thumb));
-        model.handle(analyzed(1, Category::sounds()));
-        model.handle(analyzed(2, Category::music()));
-        model.handle(analyzed(3, food));
-        QCOMPARE(model.analyzed()->count(), 4);
-        QCOMPARE(model.folderKeys(), keys({food, Category::music()}));
-        QCOMPARE(model.thumbCount(), 1);
-        QCOMPARE(model.thumbs().get(0).size(), QSize(72, 36));
-        QVERIFY(!model.thumbs().contains(1));
+        model.session()->handle(analyzed(0, food, thumb));
+        model.session()->handle(analyzed(1, Category::sounds()));
+        model.session()->handle(analyzed(2, Category::music()));
+        model.session()->handle(analyzed(3, food));
+        QCOMPARE(model.session()->analyzed()->count(), 4);
+        QCOMPARE(model.session()->folderKeys(), keys({food, Category::music()}));
+        QCOMPARE(model.session()->thumbCount(), 1);
+        QCOMPARE(model.session()->thumbs().get(0).size(), QSize(72, 36));
+        QVERIFY(!model.session()->thumbs().contains(1));
         // The file keeps its own category; only its card is Music.
-        QCOMPARE(model.analyzed()->get(1)["category"].toString(),
+        QCOMPARE(model.session()->analyzed()->get(1)["category"].toString(),
                  QString::fromStdString(Category::sounds().key()));
-        QCOMPARE(model.analyzed()->get(1)["cardCategory"].toString(),
+        QCOMPARE(model.session()->analyzed()->get(1)["cardCategory"].toString(),
                  QString::fromStdString(Category::music().key()));
     }
 
@@ -57,43 +57,45 @@ private slots:
 
         std::vector<MediaItem> items(2);
         items[1].id = 1;
-        QSignalSpy resets(model.items(), &QAbstractItemModel::modelReset);
-        model.handle({SortEvent::Scanned{items, 5}});
-        QCOMPARE(model.fileCount(), 2);
-        QCOMPARE(model.items()->count(), 2);
-        model.handle({SortEvent::Scanned{items, 0}});
+        QSignalSpy resets(model.session()->items(), &QAbstractItemModel::modelReset);
+        model.session()->handle({SortEvent::Scanned{items, 5}});
+        QCOMPARE(model.session()->fileCount(), 2);
+        QCOMPARE(model.session()->items()->count(), 2);
+        model.session()->handle({SortEvent::Scanned{items, 0}});
         QCOMPARE(resets.count(), 1);
 
-        model.handle({SortEvent::Stalled{"video frames"}});
-        model.handle({SortEvent::Stalled{"document"}});
-        QCOMPARE(model.slowNote(), QString("skipped a slow step"));
+        model.session()->handle({SortEvent::Stalled{"video frames"}});
+        model.session()->handle({SortEvent::Stalled{"document"}});
+        QCOMPARE(model.session()->slowNote(), QString("skipped a slow step"));
 
-        model.handle({SortEvent::Organized{run}});
-        QCOMPARE(model.phase(), AppModel::Phase::Done);
-        QVERIFY(model.pass1Done());
-        QCOMPARE(model.runOutput().toLocalFile(), QString::fromStdString(run.output.string()));
+        model.session()->handle({SortEvent::Organized{run}});
+        QCOMPARE(model.session()->phase(), SortSession::Phase::Done);
+        QVERIFY(model.session()->pass1Done());
+        QCOMPARE(model.session()->runOutput().toLocalFile(),
+                 QString::fromStdString(run.output.string()));
 
-        model.handle({SortEvent::Naming{3, 10}});
-        QCOMPARE(model.namingDone(), 3);
-        model.handle({SortEvent::Refined{fileOf(0, MediaKind::photo, Category::custom("Trips"))}});
-        QCOMPARE(model.refined()->count(), 1);
-        QVERIFY(
-            model.folderKeys().contains(QString::fromStdString(Category::custom("Trips").key())));
+        model.session()->handle({SortEvent::Naming{3, 10}});
+        QCOMPARE(model.session()->namingDone(), 3);
+        model.session()->handle(
+            {SortEvent::Refined{fileOf(0, MediaKind::photo, Category::custom("Trips"))}});
+        QCOMPARE(model.session()->refined()->count(), 1);
+        QVERIFY(model.session()->folderKeys().contains(
+            QString::fromStdString(Category::custom("Trips").key())));
 
         run.notes = {"final"};
-        model.handle({SortEvent::Finished{run}});
-        QCOMPARE(model.run()->notes, std::vector<std::string>{"final"});
-        QVERIFY(model.hasNaming());
-        QCOMPARE(model.namingDone(), 10);
-        QCOMPARE(model.namingTotal(), 10);
+        model.session()->handle({SortEvent::Finished{run}});
+        QCOMPARE(model.session()->run()->notes, std::vector<std::string>{"final"});
+        QVERIFY(model.session()->hasNaming());
+        QCOMPARE(model.session()->namingDone(), 10);
+        QCOMPARE(model.session()->namingTotal(), 10);
     }
 
     void finishedWithoutNamingLeavesItUnset() {
         AppFixture fixture;
         AppModel model(fixture.services());
-        model.handle({SortEvent::Finished{SortRun{}}});
-        QVERIFY(!model.hasNaming());
-        QVERIFY(model.hasRun());
+        model.session()->handle({SortEvent::Finished{SortRun{}}});
+        QVERIFY(!model.session()->hasNaming());
+        QVERIFY(model.session()->hasRun());
     }
 
     void eventsFromAnyThreadArriveInOrder() {
@@ -103,16 +105,17 @@ private slots:
         const auto folder = fixture.folder(
             "many", {"a.jpg", "b.jpg", "c.jpg", "d.jpg", "e.jpg", "f.jpg", "g.jpg", "h.jpg"});
         AppModel model(fixture.services());
-        QSignalSpy ends(&model, &AppModel::sortTaskEnded);
-        std::vector<AppModel::Phase> phasesAtAnalyzed;
-        connect(model.analyzed(), &SortedFileListModel::countChanged, this,
-                [&] { phasesAtAnalyzed.push_back(model.phase()); });
-        model.start(QList<QUrl>{QUrl::fromLocalFile(QString::fromStdString(folder.string()))});
+        QSignalSpy ends(model.session(), &SortSession::sortTaskEnded);
+        std::vector<SortSession::Phase> phasesAtAnalyzed;
+        connect(model.session()->analyzed(), &SortedFileListModel::countChanged, this,
+                [&] { phasesAtAnalyzed.push_back(model.session()->phase()); });
+        model.session()->start(
+            QList<QUrl>{QUrl::fromLocalFile(QString::fromStdString(folder.string()))});
         QTRY_COMPARE_WITH_TIMEOUT(ends.count(), 1, 30000);
         QCOMPARE(phasesAtAnalyzed.size(), std::size_t(8));
         for (const auto phase : phasesAtAnalyzed)
-            QCOMPARE(phase, AppModel::Phase::Sorting);
-        QCOMPARE(model.phase(), AppModel::Phase::Done);
+            QCOMPARE(phase, SortSession::Phase::Sorting);
+        QCOMPARE(model.session()->phase(), SortSession::Phase::Done);
     }
 };
 

@@ -35,7 +35,8 @@ private slots:
             return engine;
         };
         auto model = std::make_unique<AppModel>(std::move(services));
-        model->start(QList<QUrl>{QUrl::fromLocalFile(QString::fromStdString(folder.string()))});
+        model->session()->start(
+            QList<QUrl>{QUrl::fromLocalFile(QString::fromStdString(folder.string()))});
         QTRY_VERIFY_WITH_TIMEOUT(gate->waiting() > 0, 30000);
 
         // The files held at the gate go on once the quit has begun.

@@ -8,7 +8,7 @@ namespace quorrel::test {
 namespace {
 
 using Stage = SceneEngine::Stage;
-using Phase = AppModel::Phase;
+using Phase = SortSession::Phase;
 
 const Category food = Category::theme(Theme::food);
 const Category travel = Category::theme(Theme::travel);

@@ -41,15 +41,15 @@ private slots:
         AppFixture fixture(false);
         const auto photos = fixture.folder("photos", {"a.jpg"});
         AppModel model(fixture.services());
-        QCOMPARE(model.phase(), AppModel::Phase::Setup);
-        model.start(urls({photos}));
-        QCOMPARE(model.phase(), AppModel::Phase::Setup);
-        QCOMPARE(model.fileCount(), 0);
+        QCOMPARE(model.session()->phase(), SortSession::Phase::Setup);
+        model.session()->start(urls({photos}));
+        QCOMPARE(model.session()->phase(), SortSession::Phase::Setup);
+        QCOMPARE(model.session()->fileCount(), 0);
 
         AppFixture ready;
         AppModel dropped(ready.services());
-        dropped.start(QList<QUrl>());
-        QCOMPARE(dropped.phase(), AppModel::Phase::Drop);
+        dropped.session()->start(QList<QUrl>());
+        QCOMPARE(dropped.session()->phase(), SortSession::Phase::Drop);
     }
 
     void emptyFoldersGiveTheirSentences_data() {
@@ -78,10 +78,10 @@ private slots:
         const auto folder = fixture.folder("docs", names);
         AppModel model(fixture.services());
         model.settings()->setSortAllFiles(allFiles);
-        model.start(urls({folder}));
-        QCOMPARE(model.error(), error);
-        QCOMPARE(model.phase(), AppModel::Phase::Drop);
-        QVERIFY(model.sources().empty());
+        model.session()->start(urls({folder}));
+        QCOMPARE(model.session()->error(), error);
+        QCOMPARE(model.session()->phase(), SortSession::Phase::Drop);
+        QVERIFY(model.session()->sources().empty());
     }
 
     // A source that cannot be sorted is refused by name before the sort: no output folder, no
@@ -116,13 +116,13 @@ private slots:
             QSKIP("this user reads every folder");
         }
         AppModel model(fixture.services());
-        model.start(urls({fixture.home / source.toStdString(), photos}));
+        model.session()->start(urls({fixture.home / source.toStdString(), photos}));
         std::filesystem::permissions(locked, std::filesystem::perms::owner_all);
-        QCOMPARE(model.error(), error);
-        QCOMPARE(model.phase(), AppModel::Phase::Drop);
-        QVERIFY(model.sources().empty());
+        QCOMPARE(model.session()->error(), error);
+        QCOMPARE(model.session()->phase(), SortSession::Phase::Drop);
+        QVERIFY(model.session()->sources().empty());
         QVERIFY(!std::filesystem::exists(fixture.home / "Quorrel"));
-        QVERIFY(model.pastRuns().isEmpty());
+        QVERIFY(model.history()->recorded().empty());
     }
 
     void aMissingOutputFolderIsNeverMadeAnew() {
@@ -132,11 +132,12 @@ private slots:
         AppModel model(fixture.services());
         model.settings()->setOutputFolder(
             QUrl::fromLocalFile(QString::fromStdString((disk / "Sorted").string())));
-        model.start(urls({photos}));
-        QCOMPARE(model.error(), QString("The folder for sorted folders, “~/media/Backup/Sorted”, "
-                                        "isn't there: connect its disk, choose another folder, "
-                                        "or use the default."));
-        QCOMPARE(model.phase(), AppModel::Phase::Drop);
+        model.session()->start(urls({photos}));
+        QCOMPARE(model.session()->error(),
+                 QString("The folder for sorted folders, “~/media/Backup/Sorted”, "
+                         "isn't there: connect its disk, choose another folder, "
+                         "or use the default."));
+        QCOMPARE(model.session()->phase(), SortSession::Phase::Drop);
         QVERIFY(!std::filesystem::exists(fixture.home / "media"));
         QVERIFY(!std::filesystem::exists(fixture.home / "Quorrel"));
 
@@ -149,16 +150,17 @@ private slots:
         };
         AppModel held(std::move(services));
         QCOMPARE(held.settings()->outputPath(), std::optional(disk / "Sorted"));
-        QSignalSpy ends(&held, &AppModel::sortTaskEnded);
-        held.start(urls({photos}));
+        QSignalSpy ends(held.session(), &SortSession::sortTaskEnded);
+        held.session()->start(urls({photos}));
         QTRY_VERIFY_WITH_TIMEOUT(gate->waiting() > 0, 30000);
         std::filesystem::remove_all(disk);
         gate->open();
         QTRY_COMPARE_WITH_TIMEOUT(ends.count(), 1, 30000);
-        QCOMPARE(held.error(), QString("The folder for sorted folders, “~/media/Backup/Sorted”, "
-                                       "isn't there: connect its disk, choose another folder, or "
-                                       "use the default."));
-        QCOMPARE(held.phase(), AppModel::Phase::Drop);
+        QCOMPARE(held.session()->error(),
+                 QString("The folder for sorted folders, “~/media/Backup/Sorted”, "
+                         "isn't there: connect its disk, choose another folder, or "
+                         "use the default."));
+        QCOMPARE(held.session()->phase(), SortSession::Phase::Drop);
         QVERIFY(!std::filesystem::exists(disk));
         QVERIFY(!std::filesystem::exists(fixture.home / "Quorrel"));
     }
@@ -167,26 +169,26 @@ private slots:
     void filesOverTheLimitAreCounted() {
         AppFixture fixture;
         std::vector<std::string> names;
-        for (int i = 0; i < AppModel::sortLimit + 2; ++i)
+        for (int i = 0; i < SortSession::sortLimit + 2; ++i)
             names.push_back("n" + std::to_string(i) + ".txt");
         const auto folder = fixture.folder("many", names);
         AppModel model(fixture.services());
-        QSignalSpy ends(&model, &AppModel::sortTaskEnded);
+        QSignalSpy ends(model.session(), &SortSession::sortTaskEnded);
         LogTail log;
-        model.start(urls({folder}));
+        model.session()->start(urls({folder}));
         QTRY_COMPARE_WITH_TIMEOUT(ends.count(), 1, 60000);
-        QCOMPARE(model.fileCount(), 3000);
-        QCOMPARE(model.overLimit(), 2);
+        QCOMPARE(model.session()->fileCount(), 3000);
+        QCOMPARE(model.session()->overLimit(), 2);
         QVERIFY2(log.has("scan: 3000 files in 0.0 s · 2 over the limit of 3000 left out"),
                  log.text().c_str());
-        model.newShoot();
-        QCOMPARE(model.overLimit(), 0);
+        model.session()->newShoot();
+        QCOMPARE(model.session()->overLimit(), 0);
     }
 
     void folderNamesAreSplitAndTrimmed() {
-        QCOMPARE(AppModel::folderNames(" Trips , Work,  , Family ,,"),
+        QCOMPARE(SortSession::folderNames(" Trips , Work,  , Family ,,"),
                  (std::vector<std::string>{"Trips", "Work", "Family"}));
-        QCOMPARE(AppModel::folderNames(""), std::vector<std::string>{});
+        QCOMPARE(SortSession::folderNames(""), std::vector<std::string>{});
     }
 
     void aSortRunsToDoneAndReportsItsFiles() {
@@ -198,21 +200,21 @@ private slots:
             return namingEngine();
         };
         AppModel model(std::move(services));
-        QSignalSpy ends(&model, &AppModel::sortTaskEnded);
+        QSignalSpy ends(model.session(), &SortSession::sortTaskEnded);
         LogTail log;
-        model.start(urls({folder}));
-        QCOMPARE(model.phase(), AppModel::Phase::Sorting);
-        QCOMPARE(model.fileCount(), 3);
+        model.session()->start(urls({folder}));
+        QCOMPARE(model.session()->phase(), SortSession::Phase::Sorting);
+        QCOMPARE(model.session()->fileCount(), 3);
         QTRY_COMPARE_WITH_TIMEOUT(ends.count(), 1, 30000);
-        QCOMPARE(model.phase(), AppModel::Phase::Done);
-        QVERIFY(model.pass1Done());
-        QCOMPARE(model.items()->count(), 3);
-        QCOMPARE(model.analyzed()->count(), 3);
-        QVERIFY(model.run());
-        QCOMPARE(model.run()->files.size(), std::size_t(3));
-        QVERIFY(model.engine());
-        QVERIFY(!model.preparingSince().isValid());
-        QVERIFY(model.slowNote().isEmpty());
+        QCOMPARE(model.session()->phase(), SortSession::Phase::Done);
+        QVERIFY(model.session()->pass1Done());
+        QCOMPARE(model.session()->items()->count(), 3);
+        QCOMPARE(model.session()->analyzed()->count(), 3);
+        QVERIFY(model.session()->run());
+        QCOMPARE(model.session()->run()->files.size(), std::size_t(3));
+        QVERIFY(model.session()->engine());
+        QVERIFY(!model.session()->preparingSince().isValid());
+        QVERIFY(model.session()->slowNote().isEmpty());
         QVERIFY2(log.has("sort: 3 files · all files true · rename true · quick · 0 own folders · "
                          "animation default"),
                  log.text().c_str());
@@ -227,50 +229,50 @@ private slots:
         auto services = fixture.services();
         services.loadEngine = load.loader();
         AppModel model(std::move(services));
-        QSignalSpy ends(&model, &AppModel::sortTaskEnded);
+        QSignalSpy ends(model.session(), &SortSession::sortTaskEnded);
         LogTail log;
-        model.start(urls({folder}));
+        model.session()->start(urls({folder}));
         // The wait begins after the scan: the timer is armed then.
         QTRY_COMPARE_WITH_TIMEOUT(fixture.fakes.timers.size(), std::size_t(1), 30000);
-        QVERIFY(model.preparingSince().isValid());
+        QVERIFY(model.session()->preparingSince().isValid());
         fixture.fakes.clock += 60;
         fixture.fakes.timers[0]();
-        QCOMPARE(model.slowNote(), QString("basic sort: the AI is still loading"));
-        QVERIFY(!model.preparingSince().isValid());
+        QCOMPARE(model.session()->slowNote(), QString("basic sort: the AI is still loading"));
+        QVERIFY(!model.session()->preparingSince().isValid());
         QVERIFY(log.has("watchdog: models not ready after 60 s · this sort uses the built-in "
                         "classifier only"));
         QTRY_COMPARE_WITH_TIMEOUT(ends.count(), 1, 30000);
-        QCOMPARE(model.phase(), AppModel::Phase::Done);
-        QVERIFY(!model.engine());
+        QCOMPARE(model.session()->phase(), SortSession::Phase::Done);
+        QVERIFY(!model.session()->engine());
 
         fixture.fakes.clock += 10.5;
         load.promise->set_value(namingEngine());
-        QTRY_VERIFY_WITH_TIMEOUT(model.engine() != nullptr, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(model.session()->engine() != nullptr, 30000);
         QVERIFY2(log.has("models: ready after 70 s · the next sort uses them"), log.text().c_str());
 
-        model.start(urls({folder}));
-        QVERIFY(!model.preparingSince().isValid());
+        model.session()->start(urls({folder}));
+        QVERIFY(!model.session()->preparingSince().isValid());
         QTRY_COMPARE_WITH_TIMEOUT(ends.count(), 2, 30000);
         QCOMPARE(load.calls->load(), 1);
         QCOMPARE(fixture.fakes.timers.size(), std::size_t(1));
-        QCOMPARE(model.phase(), AppModel::Phase::Done);
-        QVERIFY(model.slowNote().isEmpty());
+        QCOMPARE(model.session()->phase(), SortSession::Phase::Done);
+        QVERIFY(model.session()->slowNote().isEmpty());
     }
 
     void aFailedLoadSortsOnTheBasicEngine() {
         AppFixture fixture;
         const auto folder = fixture.folder("mix", {"a.jpg"});
         AppModel model(fixture.services());
-        QSignalSpy ends(&model, &AppModel::sortTaskEnded);
+        QSignalSpy ends(model.session(), &SortSession::sortTaskEnded);
         LogTail log;
-        model.start(urls({folder}));
+        model.session()->start(urls({folder}));
         QTRY_COMPARE_WITH_TIMEOUT(ends.count(), 1, 30000);
-        QCOMPARE(model.slowNote(), QString("basic sort: the AI couldn't load"));
+        QCOMPARE(model.session()->slowNote(), QString("basic sort: the AI couldn't load"));
         QVERIFY2(log.has("models: load failed · Error quorrel 0 · this sort uses the built-in "
                          "classifier only"),
                  log.text().c_str());
-        QCOMPARE(model.phase(), AppModel::Phase::Done);
-        QVERIFY(!model.engine());
+        QCOMPARE(model.session()->phase(), SortSession::Phase::Done);
+        QVERIFY(!model.session()->engine());
     }
 
     // Stop, and New Shoot while the sort runs, end it the same way: back to drop, no output
@@ -291,25 +293,25 @@ private slots:
             return namingEngine(gate);
         };
         AppModel model(std::move(services));
-        QSignalSpy ends(&model, &AppModel::sortTaskEnded);
-        QSignalSpy phases(&model, &AppModel::phaseChanged);
+        QSignalSpy ends(model.session(), &SortSession::sortTaskEnded);
+        QSignalSpy phases(model.session(), &SortSession::phaseChanged);
         LogTail log;
-        model.start(urls({folder}));
+        model.session()->start(urls({folder}));
         QTRY_VERIFY_WITH_TIMEOUT(gate->waiting() > 0, 30000);
         if (byNewShoot)
-            model.newShoot();
+            model.session()->newShoot();
         else
-            model.stopSort();
+            model.session()->stopSort();
         gate->open();
         QTRY_COMPARE_WITH_TIMEOUT(ends.count(), 1, 30000);
         QCoreApplication::processEvents();
         QVERIFY(log.has("sort: stopped"));
-        QCOMPARE(model.phase(), AppModel::Phase::Drop);
+        QCOMPARE(model.session()->phase(), SortSession::Phase::Drop);
         QCOMPARE(phases.count(), 2); // sorting, then drop
-        QCOMPARE(model.items()->count(), 0);
-        QCOMPARE(model.analyzed()->count(), 0);
-        QCOMPARE(model.fileCount(), 0);
-        QVERIFY(!model.run());
+        QCOMPARE(model.session()->items()->count(), 0);
+        QCOMPARE(model.session()->analyzed()->count(), 0);
+        QCOMPARE(model.session()->fileCount(), 0);
+        QVERIFY(!model.session()->run());
         QVERIFY(!std::filesystem::exists(fixture.home / "Quorrel"));
     }
 
@@ -317,13 +319,13 @@ private slots:
         AppFixture fixture;
         const auto folder = fixture.folder("mix", {"a.jpg"});
         AppModel model(fixture.services());
-        QSignalSpy ends(&model, &AppModel::sortTaskEnded);
-        model.start(urls({folder}));
+        QSignalSpy ends(model.session(), &SortSession::sortTaskEnded);
+        model.session()->start(urls({folder}));
         QTRY_COMPARE_WITH_TIMEOUT(ends.count(), 1, 30000);
-        model.stopSort();
+        model.session()->stopSort();
         QCoreApplication::processEvents();
-        QCOMPARE(model.phase(), AppModel::Phase::Done);
-        QCOMPARE(model.analyzed()->count(), 1);
+        QCOMPARE(model.session()->phase(), SortSession::Phase::Done);
+        QCOMPARE(model.session()->analyzed()->count(), 1);
     }
 
     void aSupersededSortChangesNothingOfTheNewOne() {
@@ -337,24 +339,24 @@ private slots:
             return ++*engines == 1 ? namingEngine(gate) : namingEngine();
         };
         AppModel model(std::move(services));
-        QSignalSpy ends(&model, &AppModel::sortTaskEnded);
-        model.start(urls({first}));
+        QSignalSpy ends(model.session(), &SortSession::sortTaskEnded);
+        model.session()->start(urls({first}));
         QTRY_VERIFY_WITH_TIMEOUT(gate->waiting() > 0, 30000);
         // Undo of the running sort: it is stopped and the window is ready at once.
-        model.undoCurrent();
-        QCOMPARE(model.phase(), AppModel::Phase::Drop);
-        model.start(urls({second}));
+        model.history()->undoCurrent();
+        QCOMPARE(model.session()->phase(), SortSession::Phase::Drop);
+        model.session()->start(urls({second}));
         QTRY_COMPARE_WITH_TIMEOUT(ends.count(), 1, 30000);
-        QCOMPARE(model.phase(), AppModel::Phase::Done);
+        QCOMPARE(model.session()->phase(), SortSession::Phase::Done);
         // The old sort now answers its files and notices the stop.
         gate->open();
         QTRY_COMPARE_WITH_TIMEOUT(ends.count(), 2, 30000);
-        QCOMPARE(model.phase(), AppModel::Phase::Done);
-        QCOMPARE(model.fileCount(), 1);
-        QCOMPARE(model.items()->count(), 1);
-        QCOMPARE(model.analyzed()->count(), 1);
-        QCOMPARE(model.sources(), std::vector<std::filesystem::path>{second});
-        QVERIFY(model.run());
+        QCOMPARE(model.session()->phase(), SortSession::Phase::Done);
+        QCOMPARE(model.session()->fileCount(), 1);
+        QCOMPARE(model.session()->items()->count(), 1);
+        QCOMPARE(model.session()->analyzed()->count(), 1);
+        QCOMPARE(model.session()->sources(), std::vector<std::filesystem::path>{second});
+        QVERIFY(model.session()->run());
     }
 
     void aChosenOutputFolderHoldsTheSort() {
@@ -364,11 +366,11 @@ private slots:
         AppModel model(fixture.services());
         model.settings()->setOutputFolder(
             QUrl::fromLocalFile(QString::fromStdString(out.string())));
-        QSignalSpy ends(&model, &AppModel::sortTaskEnded);
-        model.start(urls({folder}));
+        QSignalSpy ends(model.session(), &SortSession::sortTaskEnded);
+        model.session()->start(urls({folder}));
         QTRY_COMPARE_WITH_TIMEOUT(ends.count(), 1, 30000);
-        QVERIFY(model.run());
-        QCOMPARE(model.run()->output.parent_path(), out);
+        QVERIFY(model.session()->run());
+        QCOMPARE(model.session()->run()->output.parent_path(), out);
     }
 };
 

@@ -84,8 +84,8 @@ private slots:
                                                 : std::nullopt;
         QCOMPARE(model.settings()->outputPath(), chosen);
         QCOMPARE(model.settings()->outputLocationPath(), chosen.value_or(fixture.home / "Quorrel"));
-        QCOMPARE(model.phase(), AppModel::Phase::Drop);
-        QVERIFY(model.error().isEmpty());
+        QCOMPARE(model.session()->phase(), SortSession::Phase::Drop);
+        QVERIFY(model.session()->error().isEmpty());
     }
 
     // The start card never offers a folder that is not there: without a Downloads folder the
@@ -149,7 +149,7 @@ private slots:
         QVERIFY2(
             log.has("models installed: alpha, zeta · recommended quick · computeUnits cpuOnly"),
             log.text().c_str());
-        QCOMPARE(model.phase(), AppModel::Phase::Setup);
+        QCOMPARE(model.session()->phase(), SortSession::Phase::Setup);
     }
 
     void nothingInstalledStaysInSetup() {
@@ -157,7 +157,7 @@ private slots:
         LogTail log;
         AppModel model(fixture.services());
         QVERIFY(log.has("models installed: none · recommended quick · computeUnits cpuOnly"));
-        QCOMPARE(model.phase(), AppModel::Phase::Setup);
+        QCOMPARE(model.session()->phase(), SortSession::Phase::Setup);
         QVERIFY(!model.installer()->backgroundDownloading());
     }
 

@@ -92,8 +92,9 @@ private slots:
         {
             AppModel model(services);
             QTRY_COMPARE_WITH_TIMEOUT(server.posts().size(), 1, 30000);
-            QSignalSpy ends(&model, &AppModel::sortTaskEnded);
-            model.start(QList<QUrl>{QUrl::fromLocalFile(QString::fromStdString(folder.string()))});
+            QSignalSpy ends(model.session(), &SortSession::sortTaskEnded);
+            model.session()->start(
+                QList<QUrl>{QUrl::fromLocalFile(QString::fromStdString(folder.string()))});
             QTRY_COMPARE_WITH_TIMEOUT(ends.count(), 1, 30000);
         }
         QTRY_COMPARE_WITH_TIMEOUT(server.posts().size(), 2, 30000);

@@ -34,14 +34,15 @@ TEST(PastSortsState, UndoRoutesTheWindowsOwnSortThroughTheCurrentSort) {
     // The window's sort names its folder through a link: still the same sort.
     SortRun shown = current;
     shown.output = fs::path(stage.home()) / "link" / "2024-06-01 10.00";
-    stage.model().handle(SortEvent{SortEvent::Organized{shown}});
-    ASSERT_TRUE(stage.model().run());
+    stage.model().session()->handle(SortEvent{SortEvent::Organized{shown}});
+    ASSERT_TRUE(stage.model().session()->run());
 
     PastSortsState sheet;
     sheet.setModel(&stage.model());
-    sheet.load();
-    ASSERT_EQ(sheet.rows().size(), 2);
-    EXPECT_EQ(sheet.rows()[0].toMap()["title"].toString(), "Downloads");
+    HistoryModel& listed = *stage.model().history();
+    listed.reload();
+    ASSERT_EQ(listed.rowCount(), 2);
+    EXPECT_EQ(listed.data(listed.index(0), HistoryModel::titleRole).toString(), "Downloads");
 
     sheet.askUndo(0);
     EXPECT_TRUE(sheet.confirming());
@@ -55,17 +56,17 @@ TEST(PastSortsState, UndoRoutesTheWindowsOwnSortThroughTheCurrentSort) {
     sheet.askUndo(0);
     sheet.confirmUndo();
     EXPECT_FALSE(fs::exists(current.output));
-    EXPECT_FALSE(stage.model().run()); // the window went back to waiting for folders
-    EXPECT_EQ(stage.model().phase(), AppModel::Phase::Drop);
-    ASSERT_EQ(sheet.rows().size(), 1); // reloaded at once
+    EXPECT_FALSE(stage.model().session()->run()); // the window went back to waiting for folders
+    EXPECT_EQ(stage.model().session()->phase(), SortSession::Phase::Drop);
+    ASSERT_EQ(listed.rowCount(), 1); // reloaded at once
 
-    stage.model().handle(SortEvent{SortEvent::Organized{shown}}); // a window sort again
+    stage.model().session()->handle(SortEvent{SortEvent::Organized{shown}}); // a window sort again
     sheet.askUndo(0);
     sheet.confirmUndo();
     EXPECT_FALSE(fs::exists(older.output));
-    EXPECT_TRUE(stage.model().run()); // an older sort leaves the window's results alone
-    EXPECT_TRUE(sheet.rows().isEmpty());
-    EXPECT_FALSE(stage.model().undoNote().isEmpty());
+    EXPECT_TRUE(stage.model().session()->run()); // an older sort leaves the window's results alone
+    EXPECT_EQ(listed.rowCount(), 0);
+    EXPECT_FALSE(stage.model().history()->undoNote().isEmpty());
 }
 
 // The undo confirmation is drawn with the kit: a white card, the title in Inter Tight, the
@@ -117,10 +118,10 @@ TEST(FileRowReveal, AFileOutsideTheOutputFolderIsNotShown) {
         file.relativePath = cases[i].relativePath;
         run.files.push_back(file);
     }
-    stage.model().handle(SortEvent{SortEvent::Organized{run}});
+    stage.model().session()->handle(SortEvent{SortEvent::Organized{run}});
     for (std::size_t i = 0; i < std::size(cases); ++i) {
         stage.fakes().revealed.clear();
-        stage.model().revealFile(run.files[i]);
+        stage.model().desktop()->revealFile(run.files[i]);
         if (cases[i].shown) {
             ASSERT_EQ(stage.fakes().revealed.size(), 1u) << cases[i].relativePath;
             EXPECT_EQ(stage.fakes().revealed[0], run.output / cases[i].relativePath);

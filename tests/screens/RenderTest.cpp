@@ -20,7 +20,7 @@ namespace {
 
 TEST(Render, SetupPaneShowsTheCardAndTheDownloadButton) {
     Stage stage(false);
-    ASSERT_EQ(stage.model().phase(), AppModel::Phase::Setup);
+    ASSERT_EQ(stage.model().session()->phase(), SortSession::Phase::Setup);
     ASSERT_TRUE(stage.show("SetupPane {}", {900, 700}));
     const QImage image = stage.grab("setup");
     auto* card = stage.find("setupCard");
@@ -119,7 +119,7 @@ TEST(Render, FileRowThumbnailsHaveRoundedCorners) {
         SortedFile file(i, stage.home() + "/Downloads/f" + std::to_string(i), 0,
                         i == 0 ? MediaKind::photo : MediaKind::audio, Date{}, nature, {});
         file.relativePath = "Nature/Nature_" + std::to_string(i);
-        stage.model().handle(SortEvent{
+        stage.model().session()->handle(SortEvent{
             SortEvent::Analyzed{file, i == 0 ? std::make_shared<const RgbaImage>(red) : nullptr}});
         run.files.push_back(file);
     }

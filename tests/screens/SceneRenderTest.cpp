@@ -85,8 +85,9 @@ TEST(SceneRender, AFailedSortLeavesTheDropSentenceInTheHeader) {
     AppModel& model = stage.model();
     model.settings()->setOutputFolder(
         QUrl::fromLocalFile(QString::fromStdString((home / "out").string())));
-    model.start(QList<QUrl>{QUrl::fromLocalFile(QString::fromStdString(shoot.string()))});
-    ASSERT_EQ(model.phase(), AppModel::Phase::Sorting);
+    model.session()->start(
+        QList<QUrl>{QUrl::fromLocalFile(QString::fromStdString(shoot.string()))});
+    ASSERT_EQ(model.session()->phase(), SortSession::Phase::Sorting);
     // The output folder goes away: the sort fails before anything is placed.
     std::filesystem::remove_all(home / "out");
     auto title = [&] {
@@ -96,8 +97,9 @@ TEST(SceneRender, AFailedSortLeavesTheDropSentenceInTheHeader) {
         return text;
     };
     EXPECT_EQ(title(), "Sorting my Shoot folder");
-    EXPECT_TRUE(QTest::qWaitFor([&] { return model.phase() == AppModel::Phase::Drop; }, 30000));
-    EXPECT_FALSE(model.error().isEmpty());
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return model.session()->phase() == SortSession::Phase::Drop; }, 30000));
+    EXPECT_FALSE(model.session()->error().isEmpty());
     stage.grab("scene-failed");
     EXPECT_EQ(title(), "Drop a folder to sort");
 }
@@ -226,8 +228,9 @@ TEST(SceneRender, SettingsChosenInTheWindowReachTheScene) {
     ASSERT_TRUE(scene && closeUp);
     QMetaObject::invokeMethod(closeUp, "toggle");
     QMetaObject::invokeMethod(closeUp, "toggled");
-    QSignalSpy ended(&stage.model(), &AppModel::sortTaskEnded);
-    stage.model().start(QList<QUrl>{QUrl::fromLocalFile(QString::fromStdString(folder.string()))});
+    QSignalSpy ended(stage.model().session(), &SortSession::sortTaskEnded);
+    stage.model().session()->start(
+        QList<QUrl>{QUrl::fromLocalFile(QString::fromStdString(folder.string()))});
     ASSERT_TRUE(QTest::qWaitFor([&] { return ended.count() > 0; }, 30000));
     ASSERT_TRUE(QTest::qWaitFor([&] { return scene->stage() != "idle"; }, 30000));
     EXPECT_EQ(scene->planStyle(), SceneStyleEnum::Value::CloseUp);
@@ -242,7 +245,8 @@ TEST(SceneRender, TheStatusSentenceFollowsTheStateAtOnce) {
     auto* status = stage.find("statusText");
     ASSERT_TRUE(status);
     EXPECT_EQ(status->property("text").toString(), "Ready · everything stays on this computer");
-    stage.model().start(QList<QUrl>{QUrl::fromLocalFile(QString::fromStdString(empty.string()))});
+    stage.model().session()->start(
+        QList<QUrl>{QUrl::fromLocalFile(QString::fromStdString(empty.string()))});
     EXPECT_EQ(status->property("text").toString(), "There is nothing to sort in that folder.");
 }
 

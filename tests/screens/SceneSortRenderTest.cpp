@@ -78,10 +78,10 @@ public:
         if (!m_scene)
             return ::testing::AssertionFailure() << "no scene controller";
         m_scene->useSeams({&m_clock, &m_scheduler, &m_pictures});
-        QSignalSpy ended(&m_stage.model(), &AppModel::sortTaskEnded);
-        m_stage.model().start(
+        QSignalSpy ended(m_stage.model().session(), &SortSession::sortTaskEnded);
+        m_stage.model().session()->start(
             QList<QUrl>{QUrl::fromLocalFile(QString::fromStdString(folder.string()))});
-        if (!ended.wait(60000) || m_stage.model().phase() != AppModel::Phase::Done)
+        if (!ended.wait(60000) || m_stage.model().session()->phase() != SortSession::Phase::Done)
             return ::testing::AssertionFailure() << "the sort did not finish";
         if (m_pictures.requests.size() != 1)
             return ::testing::AssertionFailure() << "no pictures asked for";

@@ -66,10 +66,12 @@ int main(int argc, char** argv) {
 
     AppDelegate delegate;
     // Folders wait through the setup screen and a running sort, and start when a sort can.
-    delegate.setReady([&model] {
-        return model.phase() == AppModel::Phase::Drop || model.phase() == AppModel::Phase::Done;
+    SortSession* session = model.session();
+    delegate.setReady([session] {
+        return session->phase() == SortSession::Phase::Drop ||
+               session->phase() == SortSession::Phase::Done;
     });
-    QObject::connect(&model, &AppModel::phaseChanged, &delegate,
+    QObject::connect(session, &SortSession::phaseChanged, &delegate,
                      [&delegate] { delegate.offerPending(); });
     delegate.openUrls(opened);
 
@@ -94,8 +96,8 @@ int main(int argc, char** argv) {
                      });
     // Each time the window's content comes on screen, folders go straight to a sort; those
     // that came earlier start one sort together.
-    auto connectDelegate = [&delegate, &model] {
-        delegate.connectHandler([&model](const QList<QUrl>& urls) { model.start(urls); });
+    auto connectDelegate = [&delegate, session] {
+        delegate.connectHandler([session](const QList<QUrl>& urls) { session->start(urls); });
     };
     if (window) {
         QObject::connect(window, &QWindow::visibleChanged, &delegate,

@@ -1,19 +1,25 @@
 // Starting and running a sort, and the sort's events into the state.
-#include "app/AppModel.h"
+#include "app/SortSession.h"
 #include "app/FailureText.h"
 
 #include "analysis/ImageTools.h"
 #include "analysis/ModelStore.h"
 #include "app/MainThreadRelay.h"
+#include "app/Settings.h"
 #include "app/SourceCheck.h"
 #include "app/UsageReporter.h"
+#include "app/WorkerThreads.h"
 #include "catalogue/Diag.h"
 #include "catalogue/LogFormat.h"
 #include "catalogue/MediaScanner.h"
 #include "engine/SortEngine.h"
 #include "organizer/Naming.h"
+#include "scene/CardCategory.h"
 
 #include <QImage>
+
+#include <algorithm>
+#include <unordered_map>
 
 #include <chrono>
 #include <cmath>
@@ -23,7 +29,7 @@
 namespace quorrel {
 
 // A model load running beside a sort: its outcome, and who is told of it on the main thread.
-struct AppModel::EngineLoad {
+struct SortSession::EngineLoad {
     bool done = false;
     std::shared_ptr<SortEngine> engine;
     std::exception_ptr failure;
@@ -31,7 +37,7 @@ struct AppModel::EngineLoad {
 };
 
 // What one accepted start captures, and where its task stands.
-struct AppModel::SortTask {
+struct SortSession::SortTask {
     std::uint64_t generation = 0;
     std::vector<std::filesystem::path> sources;
     bool allFiles = true;
@@ -64,9 +70,149 @@ std::string whole(double seconds) {
     return std::to_string(static_cast<long long>(std::trunc(seconds)));
 }
 
+QUrl toUrl(const std::filesystem::path& path) {
+    return QUrl::fromLocalFile(QString::fromStdString(path.string()));
+}
+
 } // namespace
 
-std::vector<std::string> AppModel::folderNames(const QString& text) {
+SortSession::SortSession(const AppServices& services, const Settings& settings,
+                         WorkerThreads& workers, std::shared_ptr<MainThreadRelay> relay,
+                         SortMode mode, Phase phase, QObject* parent)
+    : QObject(parent), m_services(services), m_settings(settings), m_workers(workers),
+      m_relay(std::move(relay)), m_mode(mode), m_phase(phase),
+      m_thumbs(std::make_shared<ThumbnailStore>()) {}
+
+SortSession::~SortSession() = default;
+
+QString SortSession::modeName() const {
+    return QString::fromUtf8(toString(m_mode).data());
+}
+
+void SortSession::setCustomFolders(const QString& text) {
+    if (m_customFolders == text)
+        return;
+    m_customFolders = text;
+    emit customFoldersChanged();
+}
+
+QList<QUrl> SortSession::sourceUrls() const {
+    QList<QUrl> urls;
+    for (const auto& source : m_sources)
+        urls.append(toUrl(source));
+    return urls;
+}
+
+QStringList SortSession::folderKeys() const {
+    QStringList keys;
+    for (const auto& category : m_folders)
+        keys.append(QString::fromStdString(category.key()));
+    return keys;
+}
+
+QUrl SortSession::runOutput() const {
+    return m_run ? toUrl(m_run->output) : QUrl();
+}
+
+bool SortSession::sortsQuick() const {
+    if (m_mode == SortMode::quick)
+        return true;
+    const ModelStore& store = *m_services.store;
+    std::vector<ModelComponent> precise;
+    for (const auto& component : store.manifest().components)
+        if (!component.isOnDemand() && !component.isSpeech())
+            precise.push_back(component);
+    return !store.allVerified(precise);
+}
+
+void SortSession::modelsInstalled() {
+    setPhase(Phase::Drop);
+}
+
+// Setters: each notifies only on a change.
+
+void SortSession::setPhase(Phase phase) {
+    if (m_phase == phase)
+        return;
+    m_phase = phase;
+    emit phaseChanged();
+}
+
+void SortSession::setError(const QString& error) {
+    if (m_error == error && m_error.isNull() == error.isNull())
+        return;
+    m_error = error;
+    emit errorChanged();
+}
+
+void SortSession::setFileCount(int count) {
+    if (m_fileCount == count)
+        return;
+    m_fileCount = count;
+    emit fileCountChanged();
+}
+
+void SortSession::setOverLimit(std::int64_t count) {
+    if (m_overLimit == count)
+        return;
+    m_overLimit = count;
+    emit overLimitChanged();
+}
+
+void SortSession::setPass1Done(bool done) {
+    if (m_pass1Done == done)
+        return;
+    m_pass1Done = done;
+    emit pass1DoneChanged();
+}
+
+void SortSession::setNaming(std::optional<SortEvent::Naming> naming) {
+    const bool same =
+        m_naming.has_value() == naming.has_value() &&
+        (!naming || (m_naming->done == naming->done && m_naming->total == naming->total));
+    if (same)
+        return;
+    m_naming = naming;
+    emit namingChanged();
+}
+
+void SortSession::setPreparingSince(const QDateTime& since) {
+    if (m_preparingSince == since && m_preparingSince.isValid() == since.isValid())
+        return;
+    m_preparingSince = since;
+    emit preparingSinceChanged();
+}
+
+void SortSession::setSlowNote(const QString& note) {
+    if (m_slowNote == note && m_slowNote.isNull() == note.isNull())
+        return;
+    m_slowNote = note;
+    emit slowNoteChanged();
+}
+
+void SortSession::setRun(std::optional<SortRun> run) {
+    const bool had = m_run.has_value();
+    m_run = std::move(run);
+    if (had || m_run)
+        emit runChanged();
+}
+
+void SortSession::setSources(std::vector<std::filesystem::path> sources) {
+    if (m_sources == sources)
+        return;
+    m_sources = std::move(sources);
+    emit sourcesChanged();
+}
+
+void SortSession::addFolder(const Category& category) {
+    const Category card = cardCategory(category);
+    if (std::find(m_folders.begin(), m_folders.end(), card) != m_folders.end())
+        return;
+    m_folders.push_back(card);
+    emit foldersChanged();
+}
+
+std::vector<std::string> SortSession::folderNames(const QString& text) {
     std::vector<std::string> names;
     for (const QString& piece : text.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
         std::string name = SortOptions::trimBlanks(piece.toStdString());
@@ -76,7 +222,7 @@ std::vector<std::string> AppModel::folderNames(const QString& text) {
     return names;
 }
 
-void AppModel::start(const QList<QUrl>& sources) {
+void SortSession::start(const QList<QUrl>& sources) {
     std::vector<std::filesystem::path> paths;
     for (const auto& url : sources)
         if (url.isLocalFile())
@@ -84,13 +230,13 @@ void AppModel::start(const QList<QUrl>& sources) {
     start(paths);
 }
 
-void AppModel::start(const std::vector<std::filesystem::path>& sources) {
+void SortSession::start(const std::vector<std::filesystem::path>& sources) {
     if (m_phase != Phase::Drop && m_phase != Phase::Done)
         return;
     if (sources.empty())
         return;
+    emit startRequested();
     setError({});
-    setUndoNote({});
 
     // A source or chosen output folder that is not there is refused before anything is made.
     auto refusal = SourceCheck::refusal(sources, m_services.home);
@@ -138,7 +284,7 @@ void AppModel::start(const std::vector<std::filesystem::path>& sources) {
     runSort(task);
 }
 
-void AppModel::runSort(const std::shared_ptr<SortTask>& task) {
+void SortSession::runSort(const std::shared_ptr<SortTask>& task) {
     auto relay = m_relay;
     if (!task->reused) {
         task->load = std::make_shared<EngineLoad>();
@@ -176,11 +322,12 @@ void AppModel::runSort(const std::shared_ptr<SortTask>& task) {
         WorkerThreads::AtShutdown::abandon);
 }
 
-bool AppModel::isCurrent(const SortTask& task) const {
+bool SortSession::isCurrent(const SortTask& task) const {
     return task.generation == m_generation;
 }
 
-void AppModel::scanned(const std::shared_ptr<SortTask>& task, ScanResult scan, double scanStart) {
+void SortSession::scanned(const std::shared_ptr<SortTask>& task, ScanResult scan,
+                          double scanStart) {
     if (!isCurrent(*task)) {
         emit sortTaskEnded();
         return;
@@ -199,7 +346,7 @@ void AppModel::scanned(const std::shared_ptr<SortTask>& task, ScanResult scan, d
     waitForEngine(task);
 }
 
-void AppModel::waitForEngine(const std::shared_ptr<SortTask>& task) {
+void SortSession::waitForEngine(const std::shared_ptr<SortTask>& task) {
     if (!task->load) {
         runEngine(task, nullptr);
         return;
@@ -216,7 +363,7 @@ void AppModel::waitForEngine(const std::shared_ptr<SortTask>& task) {
                           [this, task] { engineDecided(task, true); });
 }
 
-void AppModel::engineDecided(const std::shared_ptr<SortTask>& task, bool timedOut) {
+void SortSession::engineDecided(const std::shared_ptr<SortTask>& task, bool timedOut) {
     if (task->decided)
         return;
     task->decided = true;
@@ -282,8 +429,8 @@ void AppModel::engineDecided(const std::shared_ptr<SortTask>& task, bool timedOu
     runEngine(task, nullptr);
 }
 
-void AppModel::runEngine(const std::shared_ptr<SortTask>& task,
-                         std::shared_ptr<SortEngine> loaded) {
+void SortSession::runEngine(const std::shared_ptr<SortTask>& task,
+                            std::shared_ptr<SortEngine> loaded) {
     std::shared_ptr<SortEngine> engine = loaded         ? std::move(loaded)
                                          : task->reused ? task->reused
                                                         : m_services.basicEngine();
@@ -320,8 +467,8 @@ void AppModel::runEngine(const std::shared_ptr<SortTask>& task,
     });
 }
 
-void AppModel::sortEnded(const std::shared_ptr<SortTask>& task, std::optional<SortRun> record,
-                         std::exception_ptr failure) {
+void SortSession::sortEnded(const std::shared_ptr<SortTask>& task, std::optional<SortRun> record,
+                            std::exception_ptr failure) {
     if (record) {
         finishSort(*record);
     } else if (isCurrent(*task)) {
@@ -348,7 +495,7 @@ void AppModel::sortEnded(const std::shared_ptr<SortTask>& task, std::optional<So
     emit sortTaskEnded();
 }
 
-void AppModel::finishSort(const SortRun& record) {
+void SortSession::finishSort(const SortRun& record) {
     std::int64_t photos = 0;
     std::int64_t videos = 0;
     for (const auto& file : record.files) {
@@ -360,12 +507,12 @@ void AppModel::finishSort(const SortRun& record) {
                                     photos, videos);
 }
 
-void AppModel::stopSort() {
+void SortSession::stopSort() {
     if (m_sortTask)
         m_sortTask->stop.request_stop();
 }
 
-void AppModel::clearResults() {
+void SortSession::clearResults() {
     m_items.clear();
     m_analyzed.clear();
     m_refined.clear();
@@ -384,7 +531,7 @@ void AppModel::clearResults() {
     setRun(std::nullopt);
 }
 
-void AppModel::newShoot() {
+void SortSession::newShoot() {
     if (m_phase == Phase::Sorting && m_sortTask) {
         // Stopped as Stop does; whatever it still sends changes nothing any more.
         stopSort();
@@ -394,7 +541,7 @@ void AppModel::newShoot() {
     backToDrop();
 }
 
-void AppModel::backToDrop() {
+void SortSession::backToDrop() {
     clearResults();
     setSources({});
     setFileCount(0);
@@ -402,7 +549,7 @@ void AppModel::backToDrop() {
     setPhase(Phase::Drop);
 }
 
-void AppModel::handle(const SortEvent& event) {
+void SortSession::handle(const SortEvent& event) {
     if (const auto* scanned = event.as<SortEvent::Scanned>()) {
         setFileCount(static_cast<int>(scanned->items.size()));
         setOverLimit(scanned->overLimit);
@@ -432,6 +579,65 @@ void AppModel::handle(const SortEvent& event) {
         if (m_naming)
             setNaming(SortEvent::Naming{m_naming->total, m_naming->total});
     }
+}
+
+void SortSession::refiled(SortRun run, SortedFile moved) {
+    const Category target = moved.category;
+    setRun(std::move(run));
+    m_refined.append(std::move(moved));
+    addFolder(target);
+}
+
+std::optional<SortedFile> SortSession::latestFile(std::int64_t fileId) const {
+    const auto find = [fileId](const std::vector<SortedFile>& files) -> const SortedFile* {
+        const auto found = std::find_if(files.rbegin(), files.rend(),
+                                        [&](const SortedFile& file) { return file.id == fileId; });
+        return found == files.rend() ? nullptr : &*found;
+    };
+    if (const auto* file = find(m_refined.values()))
+        return *file;
+    if (m_run)
+        if (const auto* file = find(m_run->files))
+            return *file;
+    if (const auto* file = find(m_analyzed.values()))
+        return *file;
+    return std::nullopt;
+}
+
+QVariantMap SortSession::file(qint64 fileId) const {
+    const auto latest = latestFile(static_cast<std::int64_t>(fileId));
+    return latest ? SortedFileListModel::describe(*latest) : QVariantMap();
+}
+
+std::vector<std::pair<Category, int>> SortSession::categoryCountList() const {
+    std::unordered_map<std::int64_t, const SortedFile*> latest;
+    std::vector<std::int64_t> order;
+    const auto put = [&](const SortedFile& file) {
+        if (latest.insert_or_assign(file.id, &file).second)
+            order.push_back(file.id);
+    };
+    for (const auto& file : m_run ? m_run->files : m_analyzed.values())
+        put(file);
+    for (const auto& file : m_refined.values())
+        put(file);
+    std::vector<std::pair<Category, int>> counts;
+    for (const auto id : order) {
+        const Category card = cardCategory(latest[id]->category);
+        auto found = std::find_if(counts.begin(), counts.end(),
+                                  [&](const auto& entry) { return entry.first == card; });
+        if (found == counts.end())
+            counts.emplace_back(card, 1);
+        else
+            ++found->second;
+    }
+    return counts;
+}
+
+QVariantMap SortSession::categoryCounts() const {
+    QVariantMap map;
+    for (const auto& [category, count] : categoryCountList())
+        map.insert(QString::fromStdString(category.key()), count);
+    return map;
 }
 
 } // namespace quorrel
