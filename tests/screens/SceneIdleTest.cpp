@@ -46,7 +46,8 @@ TEST(SceneIdle, AFinishedSortDrawsNoFrameOnceItsResultBarHasCome) {
     ASSERT_TRUE(stage.show("SceneView {}", {1280, 800}));
     auto* scene = stage.find<SceneController>("sceneController");
     ASSERT_TRUE(scene && scene->window());
-    stage.model().start(QList<QUrl>{QUrl::fromLocalFile(QString::fromStdString(folder.string()))});
+    stage.model().session()->start(
+        QList<QUrl>{QUrl::fromLocalFile(QString::fromStdString(folder.string()))});
     ASSERT_TRUE(QTest::qWaitFor([&] { return scene->stage() == "done"; }, 60000));
     // The result bar's entrance takes half a second.
     QTest::qWait(1000);

@@ -82,7 +82,7 @@ TEST(SceneView, TheHeaderElidesALongFolderNameAndKeepsTheRestOfItsSentence) {
         std::filesystem::create_directories(folder);
         std::ofstream(folder / "notes.txt") << "a line\n";
         ASSERT_TRUE(stage.show("SceneView {}", {1280, 800}));
-        stage.model().start(
+        stage.model().session()->start(
             QList<QUrl>{QUrl::fromLocalFile(QString::fromStdString(folder.string()))});
         auto* title = stage.find("headerTitle");
         auto* name = stage.find("headerName");
@@ -97,8 +97,8 @@ TEST(SceneView, TheHeaderElidesALongFolderNameAndKeepsTheRestOfItsSentence) {
         EXPECT_NEAR(noun->width(), noun->implicitWidth(), 0.5);
         stage.grab(c.elided ? "header-long-name" : "header-short-name");
         // Let the sort end before the stage goes.
-        QSignalSpy ended(&stage.model(), &AppModel::sortTaskEnded);
-        if (stage.model().phase() == AppModel::Phase::Sorting)
+        QSignalSpy ended(stage.model().session(), &SortSession::sortTaskEnded);
+        if (stage.model().session()->phase() == SortSession::Phase::Sorting)
             ended.wait(30000);
     }
 }
