@@ -6,6 +6,12 @@
 #include "analysis/ModelStore.h"
 #include "app/AppModel.h"
 #include "app/AppServices.h"
+#include "app/DesktopActions.h"
+#include "app/HistoryModel.h"
+#include "app/MainThreadRelay.h"
+#include "app/Settings.h"
+#include "app/SortSession.h"
+#include "app/WorkerThreads.h"
 #include "catalogue/Diag.h"
 #include "engine/SortEngine.h"
 #include "platform/system/Digest.h"
@@ -225,6 +231,41 @@ struct AppFixture {
             writeFile(path / file, file);
         return path;
     }
+};
+
+// The sort session, the history and the desktop actions without the application state: each
+// made from its own constructor over `services`, with threads and a relay of their own that go,
+// as a quit does, before the parts.
+class StateParts {
+public:
+    explicit StateParts(AppServices services, SortSession::Phase phase = SortSession::Phase::Drop)
+        : m_services(std::move(services)), m_settings(m_services.home),
+          m_relay(std::make_shared<MainThreadRelay>(&m_relayTarget)),
+          m_session(m_services, m_settings, m_workers, m_relay, SortMode::quick, phase),
+          m_history(m_services, m_settings, m_session),
+          m_desktop(m_services, m_settings, m_session) {
+        // As at launch: the parts' log lines are written.
+        Diag::setEnabled(true);
+    }
+    ~StateParts() {
+        m_relay->close();
+        m_workers.shutDown();
+    }
+
+    Settings* settings() { return &m_settings; }
+    SortSession* session() { return &m_session; }
+    HistoryModel* history() { return &m_history; }
+    DesktopActions* desktop() { return &m_desktop; }
+
+private:
+    AppServices m_services;
+    Settings m_settings;
+    QObject m_relayTarget;
+    WorkerThreads m_workers;
+    std::shared_ptr<MainThreadRelay> m_relay;
+    SortSession m_session;
+    HistoryModel m_history;
+    DesktopActions m_desktop;
 };
 
 } // namespace quorrel::test

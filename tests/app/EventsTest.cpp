@@ -29,7 +29,7 @@ class EventsTest : public QObject {
 private slots:
     void analyzedFilesFillTheListsAndFolders() {
         AppFixture fixture;
-        AppModel model(fixture.services());
+        StateParts model(fixture.services());
         const Category food = Category::theme(Theme::food);
         auto thumb = std::make_shared<RgbaImage>(256, 128);
         model.session()->handle(analyzed(0, food, thumb));
@@ -50,7 +50,7 @@ private slots:
 
     void theStagesOfASort() {
         AppFixture fixture;
-        AppModel model(fixture.services());
+        StateParts model(fixture.services());
         SortRun run;
         run.output = fixture.home / "out";
         run.files = {fileOf(0, MediaKind::photo, Category::theme(Theme::food))};
@@ -92,7 +92,7 @@ private slots:
 
     void finishedWithoutNamingLeavesItUnset() {
         AppFixture fixture;
-        AppModel model(fixture.services());
+        StateParts model(fixture.services());
         model.session()->handle({SortEvent::Finished{SortRun{}}});
         QVERIFY(!model.session()->hasNaming());
         QVERIFY(model.session()->hasRun());
@@ -104,7 +104,7 @@ private slots:
         AppFixture fixture;
         const auto folder = fixture.folder(
             "many", {"a.jpg", "b.jpg", "c.jpg", "d.jpg", "e.jpg", "f.jpg", "g.jpg", "h.jpg"});
-        AppModel model(fixture.services());
+        StateParts model(fixture.services());
         QSignalSpy ends(model.session(), &SortSession::sortTaskEnded);
         std::vector<SortSession::Phase> phasesAtAnalyzed;
         connect(model.session()->analyzed(), &SortedFileListModel::countChanged, this,
@@ -116,6 +116,27 @@ private slots:
         for (const auto phase : phasesAtAnalyzed)
             QCOMPARE(phase, SortSession::Phase::Sorting);
         QCOMPARE(model.session()->phase(), SortSession::Phase::Done);
+    }
+
+    void categoryCountsFollowTheLatestVersions() {
+        AppFixture fixture;
+        StateParts model(fixture.services());
+        const auto file = [](std::int64_t id, Category c) {
+            return SortedFile(id, "/p/f", 0, MediaKind::audio, Date{}, std::move(c), {});
+        };
+        model.session()->handle({SortEvent::Analyzed{file(0, Category::sounds()), nullptr}});
+        model.session()->handle({SortEvent::Analyzed{file(1, Category::music()), nullptr}});
+        QCOMPARE(model.session()->categoryCounts(),
+                 (QVariantMap{{QString::fromStdString(Category::music().key()), 2}}));
+        SortRun run;
+        run.files = {file(0, Category::sounds()), file(1, Category::music()),
+                     file(2, Category::duplicates())};
+        model.session()->handle({SortEvent::Organized{run}});
+        model.session()->handle({SortEvent::Refined{file(1, Category::custom("Bands"))}});
+        QCOMPARE(model.session()->categoryCounts(),
+                 (QVariantMap{{QString::fromStdString(Category::music().key()), 1},
+                              {QString::fromStdString(Category::duplicates().key()), 1},
+                              {QString::fromStdString(Category::custom("Bands").key()), 1}}));
     }
 };
 

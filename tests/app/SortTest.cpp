@@ -40,14 +40,14 @@ private slots:
     void refusedStartsChangeNothing() {
         AppFixture fixture(false);
         const auto photos = fixture.folder("photos", {"a.jpg"});
-        AppModel model(fixture.services());
+        StateParts model(fixture.services(), SortSession::Phase::Setup);
         QCOMPARE(model.session()->phase(), SortSession::Phase::Setup);
         model.session()->start(urls({photos}));
         QCOMPARE(model.session()->phase(), SortSession::Phase::Setup);
         QCOMPARE(model.session()->fileCount(), 0);
 
         AppFixture ready;
-        AppModel dropped(ready.services());
+        StateParts dropped(ready.services());
         dropped.session()->start(QList<QUrl>());
         QCOMPARE(dropped.session()->phase(), SortSession::Phase::Drop);
     }
@@ -76,7 +76,7 @@ private slots:
         for (const auto& file : files)
             names.push_back(file.toStdString());
         const auto folder = fixture.folder("docs", names);
-        AppModel model(fixture.services());
+        StateParts model(fixture.services());
         model.settings()->setSortAllFiles(allFiles);
         model.session()->start(urls({folder}));
         QCOMPARE(model.session()->error(), error);
@@ -115,7 +115,7 @@ private slots:
             std::filesystem::permissions(locked, std::filesystem::perms::owner_all);
             QSKIP("this user reads every folder");
         }
-        AppModel model(fixture.services());
+        StateParts model(fixture.services());
         model.session()->start(urls({fixture.home / source.toStdString(), photos}));
         std::filesystem::permissions(locked, std::filesystem::perms::owner_all);
         QCOMPARE(model.session()->error(), error);
@@ -129,7 +129,7 @@ private slots:
         AppFixture fixture;
         const auto photos = fixture.folder("photos", {"a.jpg"});
         const auto disk = fixture.home / "media" / "Backup";
-        AppModel model(fixture.services());
+        StateParts model(fixture.services());
         model.settings()->setOutputFolder(
             QUrl::fromLocalFile(QString::fromStdString((disk / "Sorted").string())));
         model.session()->start(urls({photos}));
@@ -148,7 +148,7 @@ private slots:
         services.basicEngine = [gate] {
             return namingEngine(gate);
         };
-        AppModel held(std::move(services));
+        StateParts held(std::move(services));
         QCOMPARE(held.settings()->outputPath(), std::optional(disk / "Sorted"));
         QSignalSpy ends(held.session(), &SortSession::sortTaskEnded);
         held.session()->start(urls({photos}));
@@ -172,7 +172,7 @@ private slots:
         for (int i = 0; i < SortSession::sortLimit + 2; ++i)
             names.push_back("n" + std::to_string(i) + ".txt");
         const auto folder = fixture.folder("many", names);
-        AppModel model(fixture.services());
+        StateParts model(fixture.services());
         QSignalSpy ends(model.session(), &SortSession::sortTaskEnded);
         LogTail log;
         model.session()->start(urls({folder}));
@@ -199,7 +199,7 @@ private slots:
         services.loadEngine = [](const ModelStore&) {
             return namingEngine();
         };
-        AppModel model(std::move(services));
+        StateParts model(std::move(services));
         QSignalSpy ends(model.session(), &SortSession::sortTaskEnded);
         LogTail log;
         model.session()->start(urls({folder}));
@@ -228,7 +228,7 @@ private slots:
         HeldLoad load;
         auto services = fixture.services();
         services.loadEngine = load.loader();
-        AppModel model(std::move(services));
+        StateParts model(std::move(services));
         QSignalSpy ends(model.session(), &SortSession::sortTaskEnded);
         LogTail log;
         model.session()->start(urls({folder}));
@@ -262,7 +262,7 @@ private slots:
     void aFailedLoadSortsOnTheBasicEngine() {
         AppFixture fixture;
         const auto folder = fixture.folder("mix", {"a.jpg"});
-        AppModel model(fixture.services());
+        StateParts model(fixture.services());
         QSignalSpy ends(model.session(), &SortSession::sortTaskEnded);
         LogTail log;
         model.session()->start(urls({folder}));
@@ -292,7 +292,7 @@ private slots:
         services.basicEngine = [gate] {
             return namingEngine(gate);
         };
-        AppModel model(std::move(services));
+        StateParts model(std::move(services));
         QSignalSpy ends(model.session(), &SortSession::sortTaskEnded);
         QSignalSpy phases(model.session(), &SortSession::phaseChanged);
         LogTail log;
@@ -318,7 +318,7 @@ private slots:
     void stoppingAfterOrganizedKeepsTheResults() {
         AppFixture fixture;
         const auto folder = fixture.folder("mix", {"a.jpg"});
-        AppModel model(fixture.services());
+        StateParts model(fixture.services());
         QSignalSpy ends(model.session(), &SortSession::sortTaskEnded);
         model.session()->start(urls({folder}));
         QTRY_COMPARE_WITH_TIMEOUT(ends.count(), 1, 30000);
@@ -338,7 +338,7 @@ private slots:
         services.basicEngine = [gate, engines] {
             return ++*engines == 1 ? namingEngine(gate) : namingEngine();
         };
-        AppModel model(std::move(services));
+        StateParts model(std::move(services));
         QSignalSpy ends(model.session(), &SortSession::sortTaskEnded);
         model.session()->start(urls({first}));
         QTRY_VERIFY_WITH_TIMEOUT(gate->waiting() > 0, 30000);
@@ -363,7 +363,7 @@ private slots:
         AppFixture fixture;
         const auto folder = fixture.folder("mix", {"a.jpg"});
         const auto out = fixture.folder("out", {});
-        AppModel model(fixture.services());
+        StateParts model(fixture.services());
         model.settings()->setOutputFolder(
             QUrl::fromLocalFile(QString::fromStdString(out.string())));
         QSignalSpy ends(model.session(), &SortSession::sortTaskEnded);

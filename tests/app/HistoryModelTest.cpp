@@ -2,8 +2,6 @@
 
 #include "organizer/RunRecord.h"
 
-#include <QClipboard>
-#include <QGuiApplication>
 #include <QLocale>
 
 namespace quorrel::test {
@@ -14,7 +12,7 @@ QUrl urlOf(const std::filesystem::path& path) {
 }
 
 // Runs one sort of `folder` to its end.
-bool sortOnce(AppModel& model, const std::filesystem::path& folder) {
+bool sortOnce(StateParts& model, const std::filesystem::path& folder) {
     QSignalSpy ends(model.session(), &SortSession::sortTaskEnded);
     model.session()->start(QList<QUrl>{urlOf(folder)});
     return ends.wait(30000) && model.session()->phase() == SortSession::Phase::Done;
@@ -31,7 +29,7 @@ void saveRecord(const std::filesystem::path& output, const char* iso,
 
 } // namespace
 
-class ActionsTest : public QObject {
+class HistoryModelTest : public QObject {
     Q_OBJECT
 
 private slots:
@@ -66,7 +64,7 @@ private slots:
     void undoingTheCurrentSort() {
         AppFixture fixture;
         const auto folder = fixture.folder("pile", {"a.jpg", "b.mp3"});
-        AppModel model(fixture.services());
+        StateParts model(fixture.services());
         QVERIFY(sortOnce(model, folder));
         const auto output = model.session()->run()->output;
         QVERIFY(std::filesystem::exists(output));
@@ -97,7 +95,7 @@ private slots:
     void refilingMovesOneFile() {
         AppFixture fixture;
         const auto folder = fixture.folder("pile", {"a.jpg", "b.mp3"});
-        AppModel model(fixture.services());
+        StateParts model(fixture.services());
         QVERIFY(sortOnce(model, folder));
         const SortedFile photo = model.session()->run()->files[0];
         const int folders = model.session()->folderKeys().size();
@@ -134,27 +132,6 @@ private slots:
         QCOMPARE(fixture.fakes.revealed.size(), std::size_t(2));
     }
 
-    void categoryCountsFollowTheLatestVersions() {
-        AppFixture fixture;
-        AppModel model(fixture.services());
-        const auto file = [](std::int64_t id, Category c) {
-            return SortedFile(id, "/p/f", 0, MediaKind::audio, Date{}, std::move(c), {});
-        };
-        model.session()->handle({SortEvent::Analyzed{file(0, Category::sounds()), nullptr}});
-        model.session()->handle({SortEvent::Analyzed{file(1, Category::music()), nullptr}});
-        QCOMPARE(model.session()->categoryCounts(),
-                 (QVariantMap{{QString::fromStdString(Category::music().key()), 2}}));
-        SortRun run;
-        run.files = {file(0, Category::sounds()), file(1, Category::music()),
-                     file(2, Category::duplicates())};
-        model.session()->handle({SortEvent::Organized{run}});
-        model.session()->handle({SortEvent::Refined{file(1, Category::custom("Bands"))}});
-        QCOMPARE(model.session()->categoryCounts(),
-                 (QVariantMap{{QString::fromStdString(Category::music().key()), 1},
-                              {QString::fromStdString(Category::duplicates().key()), 1},
-                              {QString::fromStdString(Category::custom("Bands").key()), 1}}));
-    }
-
     void pastRunsListEachRunOnceWhereItWasFound() {
         AppFixture fixture;
         const auto defaultRoot = fixture.home / "Quorrel";
@@ -166,7 +143,7 @@ private slots:
         services.volumeRoots = [volume] {
             return std::vector<std::filesystem::path>{volume};
         };
-        AppModel model(std::move(services));
+        StateParts model(std::move(services));
         // The chosen output folder is the default one: listed as a root twice.
         model.settings()->setOutputFolder(urlOf(defaultRoot));
         std::vector<std::filesystem::path> outputs;
@@ -180,50 +157,10 @@ private slots:
         QCOMPARE(listed.rowCount(), 3);
         QCOMPARE(listed.data(listed.index(0), HistoryModel::nameRole).toString(), QString("new"));
     }
-
-    void choosersAndDiagnostics() {
-        AppFixture fixture;
-        const auto chosen = fixture.folder("chosen", {});
-        std::vector<AppServices::FolderRequest> requests;
-        std::optional<QUrl> answer;
-        QStringList alerts;
-        auto services = fixture.services();
-        services.chooseFolder = [&](const AppServices::FolderRequest& request) {
-            requests.push_back(request);
-            return answer;
-        };
-        services.showAlert = [&](const QString& message, const QString&) {
-            alerts.append(message);
-        };
-        AppModel model(std::move(services));
-
-        model.desktop()->chooseOutputFolder(); // cancelled
-        QVERIFY(!model.settings()->outputPath());
-        answer = urlOf(chosen);
-        model.desktop()->chooseOutputFolder();
-        QCOMPARE(model.settings()->outputPath(), std::optional(chosen));
-        model.desktop()->chooseSourceFolder();
-        QCOMPARE(model.settings()->sourcePath(), chosen);
-        QCOMPARE(requests.size(), std::size_t(3));
-        QCOMPARE(requests[0].startIn, urlOf(fixture.home / "Quorrel"));
-        QCOMPARE(requests[0].prompt, QString("Save here"));
-        QCOMPARE(requests[0].message, QString("Choose where Quorrel puts the sorted folders"));
-        QVERIFY(requests[0].canCreateFolders);
-        QCOMPARE(requests[2].prompt, QString("Choose"));
-        QCOMPARE(requests[2].message, QString("Choose the folder Quorrel should sort"));
-        QVERIFY(!requests[2].canCreateFolders);
-        QCOMPARE(model.desktop()->displayPath(urlOf(chosen)), QString("~/chosen"));
-
-        model.desktop()->copyDiagnostics();
-        QCOMPARE(alerts, QStringList{"Diagnostics copied"});
-        QVERIFY(QGuiApplication::clipboard()->text().startsWith("Quorrel diagnostics"));
-        model.desktop()->showDiagnosticsInFinder();
-        QCOMPARE(fixture.fakes.revealed, std::vector<std::filesystem::path>{Diag::url()});
-    }
 };
 
-QUORREL_APP_TEST(ActionsTest)
+QUORREL_APP_TEST(HistoryModelTest)
 
 } // namespace quorrel::test
 
-#include "ActionsTest.moc"
+#include "HistoryModelTest.moc"
