@@ -22,13 +22,13 @@ namespace quorrel {
 class AppModel;
 
 // The sort scene's driver inside the window: owns the one SceneEngine (with its pictures and
-// sounds), follows AppModel (items, analysed and refined files, the phase) and the view settings,
-// and runs the frame loop on the window's animation timeline (after animating, before rendering)
-// for as long as something moves or a drag is over the window. Each frame reads the steady clock
-// once, makes the layout, steps the engine, publishes the frame (`frame` and `frameTime` change,
-// the card model's changed roles are announced), then lands, completes and ends the sort. QML draws
-// from what it publishes; C++ items read `engine()` and `layout()` on `frameAdvanced`. Main thread
-// only.
+// sounds), follows the sort session (items, analysed and refined files, the phase) and the view
+// settings, and runs the frame loop on the window's animation timeline (after animating, before
+// rendering) for as long as something moves or a drag is over the window. Each frame reads the
+// steady clock once, makes the layout, steps the engine, publishes the frame (`frame` and
+// `frameTime` change, the card model's changed roles are announced), then lands, completes and ends
+// the sort. QML draws from what it publishes; C++ items read `engine()` and `layout()` on
+// `frameAdvanced`. Main thread only.
 class SceneController : public QQuickItem, public SceneFrame {
     Q_OBJECT
     QML_ELEMENT

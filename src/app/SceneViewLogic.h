@@ -23,7 +23,7 @@ namespace quorrel {
 // The sort scene's reactions to the application state and to the user, without any drawing:
 // which engine operation each change of the state calls, what one frame computes, when the end
 // of a sort finishes, which card the pointer hovers, what a drop does. The view (SceneView)
-// wires it to AppModel and the window's frames; tests drive it with a fake state and clock.
+// wires it to the sort session and the window's frames; tests drive it with a fake state and clock.
 // Main thread only.
 class SceneViewLogic {
 public:
