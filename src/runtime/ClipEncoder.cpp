@@ -57,16 +57,18 @@ void activate(ClipTowerConfig::Activation activation, float* values, std::size_t
 }
 
 // C += A * B with a packed weight matrix B: its panels shared out over the threads in one run of
-// whole panels each (more, smaller runs measured no faster on a busy machine). With
-// `activation`, each slice applies it to its own results while they are still in cache.
+// whole panels each, cut between the kernel's groups of panels (more, smaller runs measured no
+// faster on a busy machine). With `activation`, each slice applies it to its own results while
+// they are still in cache.
 void weightGemm(int m, const float* a, int lda, const PackedMatrix& b, float* c, int ldc,
                 const ClipTowerConfig::Activation* activation = nullptr) {
-    const int units = b.panels();
+    const int group = PackedMatrix::panelsPerCall(ClipKernels::active());
+    const int units = (b.panels() + group - 1) / group;
     const int threads = ClipThreads::share();
     const int parts = threads == 1 ? 1 : std::min(units, threads);
     ClipThreads::run(parts, [&](int part) {
-        const int begin = units * part / parts;
-        const int end = units * (part + 1) / parts;
+        const int begin = units * part / parts * group;
+        const int end = std::min(b.panels(), units * (part + 1) / parts * group);
         if (end <= begin) {
             return;
         }

@@ -386,7 +386,8 @@ Path choose() {
 } // namespace
 
 bool runs(Path path) {
-    static const bool avx2 = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+    static const bool avx2 = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma") &&
+                             __builtin_cpu_supports("f16c");
     static const bool avx512 = avx2 && __builtin_cpu_supports("avx512f");
     switch (path) {
     case Path::avx2:

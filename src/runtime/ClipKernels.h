@@ -11,11 +11,11 @@ namespace quorrel::ClipKernels {
 // first.
 enum class Path { plain, avx2, avx512 };
 
-// True when this processor runs `path` (avx2: AVX2 and FMA; avx512: AVX-512 F as well).
+// True when this processor runs `path` (avx2: AVX2, FMA and F16C; avx512: AVX-512 F as well).
 bool runs(Path path);
 // The path in force: the widest this processor runs, or a narrower one named by the environment
 // variable QUORREL_CLIP_KERNELS ("plain", "avx2" or "avx512"; a path the processor lacks gives
-// the widest it has). Read once, at first use.
+// the widest it has, as does any other value). Read once, at first use.
 Path active();
 const char* name(Path path);
 

@@ -10,7 +10,11 @@
 #include <immintrin.h>
 #pragma GCC diagnostic pop
 
+#include "runtime/Safetensors.h"
+
 #include <algorithm>
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 
@@ -24,9 +28,18 @@ constexpr int maxRows = 6;
 constexpr int maxRowsWide = 12;
 constexpr int width = PackedMatrix::panelWidth;
 
+// The stored weights: f32 as they are, f16 widened exactly.
+inline float widen(float w) {
+    return w;
+}
+inline float widen(std::uint16_t w) {
+    return halfToFloat(w);
+}
+
 // ---- plain form ----
 
-void blockPlain(int rows, int k, const float* a, std::size_t lda, const float* panel, float* c,
+template <typename W>
+void blockPlain(int rows, int k, const float* a, std::size_t lda, const W* panel, float* c,
                 std::size_t ldc, int columns) {
     float acc[maxRows][width];
     for (int r = 0; r < rows; ++r) {
@@ -34,7 +47,10 @@ void blockPlain(int rows, int k, const float* a, std::size_t lda, const float* p
         std::fill(acc[r] + columns, acc[r] + width, 0.0f);
     }
     for (int p = 0; p < k; ++p) {
-        const float* b = panel + p * width;
+        float b[width];
+        for (int j = 0; j < width; ++j) {
+            b[j] = widen(panel[p * width + j]);
+        }
         for (int r = 0; r < rows; ++r) {
             const float x = a[r * lda + p];
             for (int j = 0; j < width; ++j) {
@@ -49,11 +65,19 @@ void blockPlain(int rows, int k, const float* a, std::size_t lda, const float* p
 
 // ---- AVX2 form ----
 
-#define QUORREL_AVX2 __attribute__((target("avx2,fma")))
+#define QUORREL_AVX2 __attribute__((target("avx2,fma,f16c")))
+
+// Eight weights from an aligned panel row.
+QUORREL_AVX2 inline __m256 load8(const float* w) {
+    return _mm256_load_ps(w);
+}
+QUORREL_AVX2 inline __m256 load8(const std::uint16_t* w) {
+    return _mm256_cvtph_ps(_mm_load_si128(reinterpret_cast<const __m128i*>(w)));
+}
 
 // R rows of A against one panel block; C's tile held in registers for the whole depth.
-template <int R>
-QUORREL_AVX2 void blockAvx(int k, const float* a, std::size_t lda, const float* panel, float* c,
+template <int R, typename W>
+QUORREL_AVX2 void blockAvx(int k, const float* a, std::size_t lda, const W* panel, float* c,
                            std::size_t ldc, int columns) {
     // A tile narrower than the panel goes through a full-width copy.
     alignas(32) float edge[R][width];
@@ -83,17 +107,17 @@ QUORREL_AVX2 void blockAvx(int k, const float* a, std::size_t lda, const float* 
         for (; p + 2 <= k; p += 2) {
             const __m256 x0 = _mm256_broadcast_ss(a + p);
             const __m256 x1 = _mm256_broadcast_ss(a + p + 1);
-            lo[0] = _mm256_fmadd_ps(x0, _mm256_load_ps(panel + p * width), lo[0]);
-            hi[0] = _mm256_fmadd_ps(x0, _mm256_load_ps(panel + p * width + 8), hi[0]);
-            lo2 = _mm256_fmadd_ps(x1, _mm256_load_ps(panel + (p + 1) * width), lo2);
-            hi2 = _mm256_fmadd_ps(x1, _mm256_load_ps(panel + (p + 1) * width + 8), hi2);
+            lo[0] = _mm256_fmadd_ps(x0, load8(panel + p * width), lo[0]);
+            hi[0] = _mm256_fmadd_ps(x0, load8(panel + p * width + 8), hi[0]);
+            lo2 = _mm256_fmadd_ps(x1, load8(panel + (p + 1) * width), lo2);
+            hi2 = _mm256_fmadd_ps(x1, load8(panel + (p + 1) * width + 8), hi2);
         }
         lo[0] = _mm256_add_ps(lo[0], lo2);
         hi[0] = _mm256_add_ps(hi[0], hi2);
     }
     for (; p < k; ++p) {
-        const __m256 b0 = _mm256_load_ps(panel + p * width);
-        const __m256 b1 = _mm256_load_ps(panel + p * width + 8);
+        const __m256 b0 = load8(panel + p * width);
+        const __m256 b1 = load8(panel + p * width + 8);
 #pragma GCC unroll 6
         for (int r = 0; r < R; ++r) {
             const __m256 x = _mm256_broadcast_ss(a + r * lda + p);
@@ -113,32 +137,31 @@ QUORREL_AVX2 void blockAvx(int k, const float* a, std::size_t lda, const float* 
     }
 }
 
-void blockAvx(int rows, int k, const float* a, std::size_t lda, const float* panel, float* c,
+template <typename W>
+void blockAvx(int rows, int k, const float* a, std::size_t lda, const W* panel, float* c,
               std::size_t ldc, int columns) {
-    switch (rows) {
-    case 1:
-        return blockAvx<1>(k, a, lda, panel, c, ldc, columns);
-    case 2:
-        return blockAvx<2>(k, a, lda, panel, c, ldc, columns);
-    case 3:
-        return blockAvx<3>(k, a, lda, panel, c, ldc, columns);
-    case 4:
-        return blockAvx<4>(k, a, lda, panel, c, ldc, columns);
-    case 5:
-        return blockAvx<5>(k, a, lda, panel, c, ldc, columns);
-    default:
-        return blockAvx<6>(k, a, lda, panel, c, ldc, columns);
-    }
+    using Kernel = void (*)(int, const float*, std::size_t, const W*, float*, std::size_t, int);
+    static constexpr Kernel kernels[maxRows] = {blockAvx<1, W>, blockAvx<2, W>, blockAvx<3, W>,
+                                                blockAvx<4, W>, blockAvx<5, W>, blockAvx<6, W>};
+    kernels[rows - 1](k, a, lda, panel, c, ldc, columns);
 }
 
 // ---- AVX-512 form ----
 
-#define QUORREL_AVX512 __attribute__((target("avx512f,avx2,fma")))
+#define QUORREL_AVX512 __attribute__((target("avx512f,avx2,fma,f16c")))
+
+// Sixteen weights from an aligned panel row.
+QUORREL_AVX512 inline __m512 load16(const float* w) {
+    return _mm512_load_ps(w);
+}
+QUORREL_AVX512 inline __m512 load16(const std::uint16_t* w) {
+    return _mm512_cvtph_ps(_mm256_load_si256(reinterpret_cast<const __m256i*>(w)));
+}
 
 // R rows of A against P (1 or 2) neighbouring panel blocks, `stride` floats apart; C's tile held
 // in registers for the whole depth, its columns past `columns` masked off.
-template <int R, int P>
-QUORREL_AVX512 void blockAvx512(int k, const float* a, std::size_t lda, const float* panel,
+template <int R, int P, typename W>
+QUORREL_AVX512 void blockAvx512(int k, const float* a, std::size_t lda, const W* panel,
                                 std::size_t stride, float* c, std::size_t ldc, int columns) {
     __mmask16 mask[P];
     for (int q = 0; q < P; ++q) {
@@ -166,9 +189,9 @@ QUORREL_AVX512 void blockAvx512(int k, const float* a, std::size_t lda, const fl
             const __m512 x1 = _mm512_set1_ps(a[p + 1]);
 #pragma GCC unroll 2
             for (int q = 0; q < P; ++q) {
-                const float* b = panel + q * stride + p * width;
-                acc[0][q] = _mm512_fmadd_ps(x0, _mm512_load_ps(b), acc[0][q]);
-                odd[q] = _mm512_fmadd_ps(x1, _mm512_load_ps(b + width), odd[q]);
+                const W* b = panel + q * stride + p * width;
+                acc[0][q] = _mm512_fmadd_ps(x0, load16(b), acc[0][q]);
+                odd[q] = _mm512_fmadd_ps(x1, load16(b + width), odd[q]);
             }
         }
 #pragma GCC unroll 2
@@ -180,7 +203,7 @@ QUORREL_AVX512 void blockAvx512(int k, const float* a, std::size_t lda, const fl
         __m512 b[P];
 #pragma GCC unroll 2
         for (int q = 0; q < P; ++q) {
-            b[q] = _mm512_load_ps(panel + q * stride + p * width);
+            b[q] = load16(panel + q * stride + p * width);
         }
 #pragma GCC unroll 12
         for (int r = 0; r < R; ++r) {
@@ -200,67 +223,39 @@ QUORREL_AVX512 void blockAvx512(int k, const float* a, std::size_t lda, const fl
     }
 }
 
-template <int P>
-void blockAvx512(int rows, int k, const float* a, std::size_t lda, const float* panel,
+template <int P, typename W>
+void blockAvx512(int rows, int k, const float* a, std::size_t lda, const W* panel,
                  std::size_t stride, float* c, std::size_t ldc, int columns) {
-    using Kernel = void (*)(int, const float*, std::size_t, const float*, std::size_t, float*,
-                            std::size_t, int);
+    using Kernel =
+        void (*)(int, const float*, std::size_t, const W*, std::size_t, float*, std::size_t, int);
     static constexpr Kernel kernels[maxRowsWide] = {
-        blockAvx512<1, P>, blockAvx512<2, P>,  blockAvx512<3, P>,  blockAvx512<4, P>,
-        blockAvx512<5, P>, blockAvx512<6, P>,  blockAvx512<7, P>,  blockAvx512<8, P>,
-        blockAvx512<9, P>, blockAvx512<10, P>, blockAvx512<11, P>, blockAvx512<12, P>};
+        blockAvx512<1, P, W>, blockAvx512<2, P, W>,  blockAvx512<3, P, W>,  blockAvx512<4, P, W>,
+        blockAvx512<5, P, W>, blockAvx512<6, P, W>,  blockAvx512<7, P, W>,  blockAvx512<8, P, W>,
+        blockAvx512<9, P, W>, blockAvx512<10, P, W>, blockAvx512<11, P, W>, blockAvx512<12, P, W>};
     kernels[rows - 1](k, a, lda, panel, stride, c, ldc, columns);
 }
 
-} // namespace
-
-PackedMatrix::PackedMatrix(const float* b, int k, int n, int ldb) : m_k(k), m_n(n) {
-    const std::size_t count = static_cast<std::size_t>(k) * panels() * width;
-    const std::size_t bytes = std::max<std::size_t>(64, (count * sizeof(float) + 63) / 64 * 64);
-    m_data.reset(static_cast<float*>(std::aligned_alloc(64, bytes)));
-    if (!m_data) {
-        throw std::bad_alloc();
-    }
-    for (int k0 = 0; k0 < k; k0 += depthBlock) {
-        const int depth = std::min(depthBlock, k - k0);
-        for (int panel = 0; panel < panels(); ++panel) {
-            float* out = const_cast<float*>(block(k0, panel));
-            const int j0 = panel * width;
-            const int columns = std::min(width, n - j0);
-            for (int p = 0; p < depth; ++p) {
-                const float* row = b + static_cast<std::size_t>(k0 + p) * ldb + j0;
-                std::memcpy(out + p * width, row, columns * sizeof(float));
-                std::fill(out + p * width + columns, out + (p + 1) * width, 0.0f);
-            }
-        }
-    }
-}
-
-const float* PackedMatrix::block(int k0, int panel) const {
-    const int depth = std::min(depthBlock, m_k - k0);
-    return m_data.get() + static_cast<std::size_t>(k0) * panels() * width +
-           static_cast<std::size_t>(panel) * depth * width;
-}
-
-void PackedMatrix::multiplyAdd(int m, const float* a, std::size_t lda, float* c, std::size_t ldc,
-                               int panelBegin, int panelEnd, ClipKernels::Path path) const {
-    if (m <= 0 || panelBegin >= panelEnd) {
-        return;
-    }
+// C += A * B over panels [panelBegin, panelEnd) of weights stored as W, with `path`'s kernel.
+template <typename W>
+void multiplyPanels(const W* data, int depthTotal, int n, int m, const float* a, std::size_t lda,
+                    float* c, std::size_t ldc, int panelBegin, int panelEnd,
+                    ClipKernels::Path path) {
+    const int panels = (n + width - 1) / width;
     const bool wide = path == ClipKernels::Path::avx512;
     // AVX-512 takes two panels at a time (the blocks of one depth are neighbours).
-    const int step = wide ? 2 : 1;
+    const int step = PackedMatrix::panelsPerCall(path);
     // The rows in as few blocks of at most the kernel's rows as possible, of nearly equal sizes.
     const int most = wide ? maxRowsWide : maxRows;
     const int blocks = (m + most - 1) / most;
-    for (int k0 = 0; k0 < m_k; k0 += depthBlock) {
-        const int depth = std::min(depthBlock, m_k - k0);
+    for (int k0 = 0; k0 < depthTotal; k0 += PackedMatrix::depthBlock) {
+        const int depth = std::min(PackedMatrix::depthBlock, depthTotal - k0);
         const std::size_t stride = static_cast<std::size_t>(depth) * width;
+        const W* first = data + static_cast<std::size_t>(k0) * panels * width;
         for (int panel = panelBegin; panel < panelEnd; panel += step) {
-            const float* packed = block(k0, panel);
+            const W* packed = first + panel * stride;
             const int j0 = panel * width;
             const int pair = wide && panel + 1 < panelEnd ? 2 : 1;
-            const int columns = std::min(pair * width, m_n - j0);
+            const int columns = std::min(pair * width, n - j0);
             int r0 = 0;
             for (int i = 0; i < blocks; ++i) {
                 const int rows = m / blocks + (i < m % blocks ? 1 : 0);
@@ -284,6 +279,69 @@ void PackedMatrix::multiplyAdd(int m, const float* a, std::size_t lda, float* c,
                 r0 += rows;
             }
         }
+    }
+}
+
+template <typename W> void pack(const float* b, int k, int n, int ldb, W* out, W (*narrow)(float)) {
+    const int panels = (n + width - 1) / width;
+    for (int k0 = 0; k0 < k; k0 += PackedMatrix::depthBlock) {
+        const int depth = std::min(PackedMatrix::depthBlock, k - k0);
+        for (int panel = 0; panel < panels; ++panel) {
+            W* block = out + static_cast<std::size_t>(k0) * panels * width +
+                       static_cast<std::size_t>(panel) * depth * width;
+            const int j0 = panel * width;
+            const int columns = std::min(width, n - j0);
+            for (int p = 0; p < depth; ++p) {
+                const float* row = b + static_cast<std::size_t>(k0 + p) * ldb + j0;
+                for (int j = 0; j < width; ++j) {
+                    block[p * width + j] = narrow(j < columns ? row[j] : 0.0f);
+                }
+            }
+        }
+    }
+}
+
+float keep(float w) {
+    return w;
+}
+
+} // namespace
+
+PackedMatrix::Precision PackedMatrix::defaultPrecision() {
+    static const Precision precision = [] {
+        const char* wanted = std::getenv("QUORREL_CLIP_WEIGHTS");
+        return wanted && std::strcmp(wanted, "f32") == 0 ? Precision::f32 : Precision::f16;
+    }();
+    return precision;
+}
+
+PackedMatrix::PackedMatrix(const float* b, int k, int n, int ldb, Precision precision)
+    : m_k(k), m_n(n), m_precision(precision) {
+    const std::size_t count = static_cast<std::size_t>(k) * panels() * width;
+    const std::size_t element = precision == Precision::f16 ? 2 : 4;
+    m_bytes = std::max<std::size_t>(64, (count * element + 63) / 64 * 64);
+    m_data.reset(std::aligned_alloc(64, m_bytes));
+    if (!m_data) {
+        throw std::bad_alloc();
+    }
+    if (precision == Precision::f16) {
+        pack(b, k, n, ldb, static_cast<std::uint16_t*>(m_data.get()), floatToHalf);
+    } else {
+        pack(b, k, n, ldb, static_cast<float*>(m_data.get()), keep);
+    }
+}
+
+void PackedMatrix::multiplyAdd(int m, const float* a, std::size_t lda, float* c, std::size_t ldc,
+                               int panelBegin, int panelEnd, ClipKernels::Path path) const {
+    if (m <= 0 || panelBegin >= panelEnd) {
+        return;
+    }
+    if (m_precision == Precision::f16) {
+        multiplyPanels(static_cast<const std::uint16_t*>(m_data.get()), m_k, m_n, m, a, lda, c, ldc,
+                       panelBegin, panelEnd, path);
+    } else {
+        multiplyPanels(static_cast<const float*>(m_data.get()), m_k, m_n, m, a, lda, c, ldc,
+                       panelBegin, panelEnd, path);
     }
 }
 

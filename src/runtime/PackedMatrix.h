@@ -22,12 +22,25 @@ public:
     static constexpr int panelWidth = 16;
     static constexpr int depthBlock = 256;
 
+    // How the weights are stored: as given, or rounded to half precision (half the memory;
+    // every kernel widens them to f32 as it reads them).
+    enum class Precision { f32, f16 };
+    // f16 unless the environment variable QUORREL_CLIP_WEIGHTS is "f32". Read once.
+    static Precision defaultPrecision();
+
     PackedMatrix() = default;
-    PackedMatrix(const float* b, int k, int n, int ldb);
+    PackedMatrix(const float* b, int k, int n, int ldb, Precision precision = defaultPrecision());
 
     int depth() const { return m_k; }
     int columns() const { return m_n; }
+    Precision precision() const { return m_precision; }
+    std::size_t bytes() const { return m_bytes; }
     int panels() const { return (m_n + panelWidth - 1) / panelWidth; }
+    // The panels one kernel call of `path` takes at a time: a run of panels that is a multiple
+    // of it (or ends at the last panel) goes through that kernel only.
+    static int panelsPerCall(ClipKernels::Path path) {
+        return path == ClipKernels::Path::avx512 ? 2 : 1;
+    }
 
     // C[:, j] += sum over p of A[:, p] * B[p, j], for the m rows of A (m x k, row stride lda)
     // and C (row stride ldc), over the columns of panels [panelBegin, panelEnd), with the kernel
@@ -44,14 +57,14 @@ public:
 
 private:
     struct Free {
-        void operator()(float* p) const { std::free(p); }
+        void operator()(void* p) const { std::free(p); }
     };
-
-    const float* block(int k0, int panel) const;
 
     int m_k = 0;
     int m_n = 0;
-    std::unique_ptr<float[], Free> m_data;
+    Precision m_precision = Precision::f32;
+    std::size_t m_bytes = 0;
+    std::unique_ptr<void, Free> m_data;
 };
 
 } // namespace quorrel

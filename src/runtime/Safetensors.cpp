@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 #include <limits>
 
@@ -47,6 +48,31 @@ std::uint16_t load16(const std::uint8_t* p) {
 }
 
 } // namespace
+
+std::uint16_t floatToHalf(float value) {
+    std::uint32_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    const auto sign = static_cast<std::uint16_t>((bits >> 16) & 0x8000u);
+    bits &= 0x7fffffffu;
+    if (bits > 0x7f800000u) {
+        return sign | 0x7e00u; // NaN
+    }
+    if (bits >= 0x477ff000u) {
+        return sign | 0x7c00u; // 65520 and up round to infinity
+    }
+    if (bits >= 0x38800000u) {
+        // A normal half: rebias the exponent, then round the 13 dropped bits to even (a carry
+        // into the exponent is the right result).
+        const std::uint32_t h = bits - 0x38000000u;
+        return static_cast<std::uint16_t>(sign | ((h + 0x0fffu + ((h >> 13) & 1u)) >> 13));
+    }
+    // A subnormal half (or zero): a count of 2^-24, rounded to even in the current (default)
+    // rounding mode.
+    float magnitude;
+    std::memcpy(&magnitude, &bits, sizeof magnitude);
+    return static_cast<std::uint16_t>(
+        sign | static_cast<std::uint16_t>(std::nearbyint(magnitude * 0x1p24f)));
+}
 
 float halfToFloat(std::uint16_t h) {
     const std::uint32_t sign = (h & 0x8000u) << 16;

@@ -79,5 +79,7 @@ private:
 // Half-precision conversions (IEEE binary16 and bfloat16) to f32, exact.
 float halfToFloat(std::uint16_t bits);
 float bfloat16ToFloat(std::uint16_t bits);
+// f32 to IEEE binary16, rounded to nearest (ties to even); past 65504 infinity, NaN stays NaN.
+std::uint16_t floatToHalf(float value);
 
 } // namespace quorrel

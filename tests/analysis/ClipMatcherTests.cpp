@@ -5,6 +5,7 @@
 #include "platform/media/ImageDecoder.h"
 #include "runtime/ClipCompiler.h"
 #include "runtime/ClipTestSupport.h"
+#include "runtime/PackedMatrix.h"
 
 #include <gtest/gtest.h>
 
@@ -86,6 +87,10 @@ TEST(ClipMatcher, EmbedsEveryPromptWithTheTextEncoderWhenNothingIsShipped) {
 }
 
 TEST(ClipMatcher, ImageVectorsAreTheEncodersNormalised) {
+    // The encoder's own accuracy: within 1e-5 of the reference with f32 weights, 1e-3 with the
+    // default half-precision ones.
+    const float tolerance =
+        PackedMatrix::defaultPrecision() == PackedMatrix::Precision::f32 ? 1e-5f : 1e-3f;
     const auto matcher = withoutText(firstPrompts());
     for (const auto& image : testing::clipExpected()["images"]) {
         const Vector expected =
@@ -93,7 +98,7 @@ TEST(ClipMatcher, ImageVectorsAreTheEncodersNormalised) {
         const Vector actual = matcher.embed(testing::pictureOf(32, 32, image["prepared"]));
         ASSERT_EQ(actual.size(), expected.size());
         for (std::size_t i = 0; i < actual.size(); ++i) {
-            EXPECT_NEAR(actual[i], expected[i], 1e-5f);
+            EXPECT_NEAR(actual[i], expected[i], tolerance);
         }
     }
 }

@@ -2,6 +2,7 @@
 #include "runtime/ClipEncoder.h"
 #include "runtime/ClipTestSupport.h"
 #include "runtime/ModelRuntime.h"
+#include "runtime/PackedMatrix.h"
 #include "runtime/Safetensors.h"
 
 #include <gtest/gtest.h>
@@ -17,7 +18,13 @@ namespace {
 using testing::clipExpected;
 using testing::TemporaryFolder;
 
-// The runtime computes in f32, the reference in f64.
+// The runtime computes in f32, the reference in f64. With weights stored in half precision
+// (the default) the embeddings are within 4e-3 of the reference (the tiny towers measure below
+// 1.7e-3); with f32 weights within 2e-5.
+double referenceTolerance() {
+    return PackedMatrix::defaultPrecision() == PackedMatrix::Precision::f16 ? 4e-3 : 2e-5;
+}
+
 void expectClose(const std::vector<float>& actual, const nlohmann::json& expected, double tolerance,
                  const std::string& what) {
     ASSERT_EQ(actual.size(), expected.size()) << what;
@@ -91,7 +98,7 @@ TEST_F(ClipRuntime, CompilesTwoNamedModelsWithDescribedFeatures) {
 TEST_F(ClipRuntime, ImageEmbeddingsMatchTheReference) {
     for (const auto& image : clipExpected()["images"]) {
         const RgbaImage prepared = testing::pictureOf(32, 32, image["prepared"]);
-        expectClose(embedding(*s_image, prepared), image["embedding"], 2e-5,
+        expectClose(embedding(*s_image, prepared), image["embedding"], referenceTolerance(),
                     "picture " + std::to_string(image["width"].get<int>()) + "x" +
                         std::to_string(image["height"].get<int>()));
     }
@@ -100,7 +107,7 @@ TEST_F(ClipRuntime, ImageEmbeddingsMatchTheReference) {
 TEST_F(ClipRuntime, TextEmbeddingsMatchTheReference) {
     int n = 0;
     for (const auto& text : clipExpected()["texts"]) {
-        expectClose(embedding(*s_text, ids(text["ids"])), text["embedding"], 2e-5,
+        expectClose(embedding(*s_text, ids(text["ids"])), text["embedding"], referenceTolerance(),
                     "token list " + std::to_string(n++));
     }
 }
