@@ -29,6 +29,31 @@ std::shared_ptr<const CompiledModel> ClipMatcher::loadModel(const std::filesyste
     return CompiledModel::load(url);
 }
 
+std::shared_ptr<const CompiledModel> ClipMatcher::textModel() const {
+    if (!m_textModelURL) {
+        return nullptr;
+    }
+    {
+        std::lock_guard lock(m_lock);
+        if (auto loaded = m_textModel.lock()) {
+            return loaded;
+        }
+    }
+    const auto start = std::chrono::steady_clock::now();
+    std::shared_ptr<const CompiledModel> model = loadModel(*m_textModelURL);
+    Diag::log("models: CLIP text encoder loaded in " + oneDecimal(secondsSince(start)) + " s");
+    std::lock_guard lock(m_lock);
+    if (auto loaded = m_textModel.lock()) {
+        return loaded; // another caller's, loaded meanwhile
+    }
+    m_textModel = model;
+    return model;
+}
+
+ClipMatcher::TextHold ClipMatcher::holdText() const {
+    return textModel();
+}
+
 ClipMatcher::ClipMatcher(const std::filesystem::path& imageModelURL,
                          const std::optional<std::filesystem::path>& textModelURL,
                          std::shared_ptr<const CLIPTokenizer> tokenizer, Embeddings themes)
@@ -38,10 +63,11 @@ ClipMatcher::ClipMatcher(const std::filesystem::path& imageModelURL,
     m_imageModel = loadModel(imageModelURL);
     Diag::log("models: CLIP image encoder loaded in " + oneDecimal(secondsSince(start)) +
               " s (computeUnits cpuOnly)");
+    // Held until the theme prompts are embedded.
+    std::shared_ptr<const CompiledModel> text;
     if (textModelURL) {
-        start = std::chrono::steady_clock::now();
-        m_textModel = loadModel(*textModelURL);
-        Diag::log("models: CLIP text encoder loaded in " + oneDecimal(secondsSince(start)) + " s");
+        m_textModelURL = textModelURL;
+        text = textModel();
     }
 
     const auto& inputs = m_imageModel->inputs();
@@ -53,8 +79,8 @@ ClipMatcher::ClipMatcher(const std::filesystem::path& imageModelURL,
     }
     m_imageInput = image->name;
     m_imageSize = {static_cast<double>(image->pixelsWide), static_cast<double>(image->pixelsHigh)};
-    if (m_textModel && !m_textModel->inputs().empty()) {
-        m_textInput = m_textModel->inputs().front().name;
+    if (text && !text->inputs().empty()) {
+        m_textInput = text->inputs().front().name;
     }
 
     for (const Theme theme : allThemes) {
@@ -86,10 +112,11 @@ ClipMatcher::Vector ClipMatcher::embed(std::string_view text) const {
             return hit->second;
         }
     }
-    if (!m_textModel || !m_textInput) {
+    if (!m_textModelURL || !m_textInput) {
         throw ModelStoreError::missing("CLIP text encoder");
     }
-    Vector vector = textEmbedding(*m_textModel, *m_textInput, *m_tokenizer, text);
+    const auto model = textModel();
+    Vector vector = textEmbedding(*model, *m_textInput, *m_tokenizer, text);
     {
         std::lock_guard lock(m_lock);
         m_textCache.insert_or_assign(key, vector);
@@ -203,8 +230,12 @@ std::vector<std::string> ClipMatcher::folderPrompts(const std::string& name) {
 
 ClipMatcher::Vector ClipMatcher::folderEmbedding(const std::string& name) const {
     std::vector<Vector> vectors;
+    TextHold hold; // taken once a prompt is not cached: the text encoder for all three
     for (const auto& prompt : folderPrompts(name)) {
         try {
+            if (!hold && !cached(prompt)) {
+                hold = holdText();
+            }
             vectors.push_back(embed(prompt));
         } catch (const std::exception&) {
             // A prompt that cannot be embedded is left out.
@@ -256,8 +287,14 @@ ClipMatcher::bestFolder(const RgbaImage& image, const std::vector<std::string>& 
     return bestFolder(embedding, folders);
 }
 
+bool ClipMatcher::cached(const std::string& text) const {
+    std::lock_guard lock(m_lock);
+    return m_textCache.count(text) != 0;
+}
+
 ClipMatcher::Embeddings ClipMatcher::themePromptEmbeddings() const {
     Embeddings out;
+    const TextHold hold = holdText();
     for (const Theme theme : allThemes) {
         if (theme == Theme::other) {
             continue;

@@ -22,9 +22,16 @@ namespace quorrel {
 // photo theme and of user-named custom folders. Text vectors are cached for the matcher's life,
 // starting from the shipped theme embeddings ("clip-themes.json").
 //
+// The image encoder stays loaded for the matcher's life. The text encoder is loaded only while
+// texts are embedded (the theme prompts at construction, a classifier's labels, a new custom
+// folder's prompts) and let go when no call and no TextHold needs it, so that its weights are
+// not resident while only pictures are analysed.
+//
 // One matcher is shared by every analysis thread of an engine: all members may be called from
-// several threads at once. The text cache is guarded by one lock that is never held while an
-// encoder runs; the encoders themselves are re-entrant. `folderThreshold` is atomic.
+// several threads at once. The text cache and the loaded text encoder are guarded by one lock
+// that is never held while an encoder loads or runs (two first callers may both load it; the
+// first one kept is shared); the encoders themselves are re-entrant. `folderThreshold` is
+// atomic.
 class ClipMatcher {
 public:
     using Vector = std::vector<float>;
@@ -43,6 +50,9 @@ public:
 
     static constexpr float defaultFolderThreshold = 0.18f;
 
+    // Keeps the text encoder loaded for as long as it lives, over a run of embed(text) calls.
+    using TextHold = std::shared_ptr<const void>;
+
     // Loads the compiled image encoder and, when given, the text encoder, then embeds every
     // theme prompt (from `themes` when it holds it, else with the text encoder). Throws the
     // loading error of a model, or CorruptFileError when the image encoder has no image input
@@ -51,10 +61,13 @@ public:
                 const std::optional<std::filesystem::path>& textModelURL,
                 std::shared_ptr<const CLIPTokenizer> tokenizer, Embeddings themes);
 
-    // A cached vector as stored, else the text encoder's normalised vector (then cached).
-    // Throws ModelStoreError::missing("CLIP text encoder") without a text encoder, or the
-    // encoder's error.
+    // A cached vector as stored, else the text encoder's normalised vector (then cached),
+    // loading the encoder when nothing holds it. Throws ModelStoreError::missing("CLIP text
+    // encoder") without a text encoder, or the encoder's loading or prediction error.
     Vector embed(std::string_view text) const;
+    // The text encoder loaded (if it is not) and held until the hold is dropped; empty without a
+    // text encoder. Throws the loading error.
+    TextHold holdText() const;
     // The image encoder's normalised vector of the picture, centre-cropped to the encoder's
     // size. Throws the preparation or prediction error.
     Vector embed(const RgbaImage& image) const;
@@ -83,7 +96,7 @@ public:
     const std::string& imageInput() const { return m_imageInput; }
     std::pair<double, double> imageSize() const { return m_imageSize; }
     const std::optional<std::string>& textInput() const { return m_textInput; }
-    bool hasTextModel() const { return m_textModel != nullptr; }
+    bool hasTextModel() const { return m_textModelURL.has_value(); }
 
     // "a photo of <name>", "<name>", "a picture related to <name>".
     static std::vector<std::string> folderPrompts(const std::string& name);
@@ -100,6 +113,9 @@ public:
 
 private:
     static std::shared_ptr<const CompiledModel> loadModel(const std::filesystem::path& url);
+    bool cached(const std::string& text) const;
+    // The loaded text encoder, or a newly loaded one; null without a text encoder.
+    std::shared_ptr<const CompiledModel> textModel() const;
     // Every scored theme with its score, in taxonomy order.
     std::vector<ThemeScore> scoresInOrder(const Vector& embedding) const;
     // The normalised sum of the folder's prompt vectors; prompts that cannot be embedded and
@@ -107,13 +123,14 @@ private:
     Vector folderEmbedding(const std::string& name) const;
 
     std::shared_ptr<const CompiledModel> m_imageModel;
-    std::shared_ptr<const CompiledModel> m_textModel;
+    std::optional<std::filesystem::path> m_textModelURL;
+    mutable std::weak_ptr<const CompiledModel> m_textModel; // guarded by m_lock
     std::shared_ptr<const CLIPTokenizer> m_tokenizer;
     std::string m_imageInput;
     std::pair<double, double> m_imageSize{0.0, 0.0};
     std::optional<std::string> m_textInput;
     mutable Embeddings m_textCache; // guarded by m_lock
-    mutable std::mutex m_lock;
+    mutable std::mutex m_lock;      // guards m_textCache and m_textModel
     std::vector<std::pair<Theme, std::vector<Vector>>> m_themeEmbeddings;
     std::atomic<float> m_folderThreshold{defaultFolderThreshold};
 };

@@ -239,6 +239,12 @@ bool ImageClassifier::prepare() const {
     auto vectors = std::make_shared<std::vector<ClipMatcher::Vector>>();
     vectors->reserve(m_labels.size());
     bool any = false;
+    // The text encoder loaded once for every label (a failure shows in each label's embedding).
+    ClipMatcher::TextHold hold;
+    try {
+        hold = m_clip->holdText();
+    } catch (const std::exception&) {
+    }
     for (const Entry& entry : m_labels) {
         try {
             vectors->push_back(m_clip->embed(std::string_view(entry.prompt)));

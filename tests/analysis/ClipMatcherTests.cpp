@@ -6,6 +6,7 @@
 #include "runtime/ClipCompiler.h"
 #include "runtime/ClipTestSupport.h"
 #include "runtime/PackedMatrix.h"
+#include "runtime/Safetensors.h"
 
 #include <gtest/gtest.h>
 
@@ -84,6 +85,33 @@ TEST(ClipMatcher, EmbedsEveryPromptWithTheTextEncoderWhenNothingIsShipped) {
     const Vector dogs = matcher.embed("a photo of Dogs");
     EXPECT_EQ(matcher.embed("a photo of Dogs"), dogs);
     EXPECT_NE(dogs, matcher.embed("a photo of a cat"));
+}
+
+// The text encoder is loaded only while texts are embedded: between them its folder may go
+// (nothing holds it), and a hold keeps it over a run of texts.
+TEST(ClipMatcher, KeepsTheTextEncoderOnlyWhileTextsAreEmbedded) {
+    testing::TemporaryFolder folder;
+    const auto text = folder.path() / "text.mlmodelc";
+    const auto away = folder.path() / "away.mlmodelc";
+    std::filesystem::copy(tiny().text, text, std::filesystem::copy_options::recursive);
+    const ClipMatcher matcher(tiny().image, text, tiny().tokenizer, {});
+    EXPECT_TRUE(matcher.hasTextModel());
+    const Vector dogs = matcher.embed("a photo of Dogs"); // loaded again for it
+
+    std::filesystem::rename(text, away);
+    EXPECT_THROW(matcher.embed("a photo of Cats"), ModelFormatError);
+    EXPECT_EQ(matcher.embed("a photo of Dogs"), dogs); // cached: no encoder needed
+    EXPECT_FALSE(matcher.bestFolder(dogs, {"Cats"}));  // its prompts cannot be embedded
+    std::filesystem::rename(away, text);
+    {
+        const auto hold = matcher.holdText();
+        std::filesystem::rename(text, away);
+        EXPECT_EQ(matcher.embed("a photo of Birds").size(), 12u);
+        EXPECT_TRUE(matcher.bestFolder(matcher.embed("a photo of Fish"), {"Fish"}));
+    }
+    EXPECT_THROW(matcher.embed("a photo of Owls"), ModelFormatError);
+    std::filesystem::rename(away, text);
+    EXPECT_EQ(matcher.embed("a photo of Owls").size(), 12u);
 }
 
 TEST(ClipMatcher, ImageVectorsAreTheEncodersNormalised) {
