@@ -43,15 +43,34 @@ Item {
     scale: (0.8 + 0.2 * appear) * (1 + wobble + 0.015 * lift)
     transform: Translate { y: -3 * card.lift }
 
+    // At rest, the panel and its shadow are one picture; lifted or flashing, the panel is drawn
+    // on its own over shadows that change.
+    readonly property bool layered: card.lift > 0 || card.flash > 0
+    readonly property color restingShadow: Qt.rgba(KitPalette.shadow.r, KitPalette.shadow.g,
+                                                   KitPalette.shadow.b, 0.1)
+
+    PanelShadow {
+        objectName: "cardPanel"
+        cornerRadius: 20
+        blur: 10
+        offsetY: 4
+        shadowColor: card.restingShadow
+        panelColor: KitPalette.card
+        edgeColor: KitPalette.line
+        edgeWidth: 1
+        visible: !card.layered
+    }
+
     // Shadows: the resting and the lifted one cross-fade with the lift; the pink glow of the
     // end wave.
     PanelShadow {
         cornerRadius: 20
         blur: 10
         offsetY: 4
-        shadowColor: Qt.rgba(KitPalette.shadow.r, KitPalette.shadow.g, KitPalette.shadow.b, 0.1)
+        shadowColor: card.restingShadow
+        shown: card.layered
         opacity: 1 - card.lift
-        visible: opacity > 0
+        visible: card.layered && opacity > 0
     }
     PanelShadow {
         cornerRadius: 20
@@ -73,6 +92,7 @@ Item {
 
     Rectangle {
         id: body
+        visible: card.layered
         anchors.fill: parent
         radius: 20
         color: KitPalette.card

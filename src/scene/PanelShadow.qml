@@ -12,6 +12,9 @@ BorderImage {
     // The shadow's colour, its opacity in the alpha.
     property color shadowColor: "transparent"
     property bool shown: true
+    property color panelColor: "transparent"
+    property color edgeColor: "transparent"
+    property real edgeWidth: 0
 
     readonly property real spread: SceneShadows.spread(cornerRadius, blur, shadowColor)
     readonly property int slice: Math.round(SceneShadows.border(cornerRadius, blur, shadowColor))
@@ -27,6 +30,9 @@ BorderImage {
     border.top: fitHeight > 0 ? 0 : slice
     border.bottom: fitHeight > 0 ? 0 : slice
     source: !shown || parent.width <= 0 || parent.height <= 0 ? ""
+            : panelColor.a > 0
+              ? SceneShadows.panel(fitWidth, fitHeight, cornerRadius, blur, shadowColor, offsetY,
+                                   panelColor, edgeColor, edgeWidth)
             : fitWidth > 0 || fitHeight > 0
               ? SceneShadows.fitted(fitWidth, fitHeight, cornerRadius, blur, shadowColor)
               : SceneShadows.source(cornerRadius, blur, shadowColor)

@@ -2,6 +2,8 @@
 
 #include "kit/Capsule.h"
 
+#include <QPainter>
+#include <QPainterPath>
 #include <QQmlEngine>
 #include <QQuickImageProvider>
 
@@ -68,9 +70,36 @@ int clearMargin(double radius, double blur, const QColor& color) {
     return margin;
 }
 
+// The panel of `shape` over its shadow `image` (trimmed to `margin`): the edge is the ring
+// between the outer rounded rectangle and the inner one, inset by the edge's width with a radius
+// smaller by as much, and the fill is the inner one; ring and fill are added, so that along the
+// curve where their antialiased coverages meet they sum to the whole panel without a seam.
+void paintPanel(QImage& image, double pad, double margin, double offsetY, QSizeF shape,
+                double radius, const QColor& fill, const QColor& edge, double edgeWidth) {
+    QImage panel(image.size(), QImage::Format_ARGB32_Premultiplied);
+    panel.fill(Qt::transparent);
+    const QRectF outer(QPointF(pad - margin, pad - margin - offsetY), shape);
+    const QRectF inner = outer.adjusted(edgeWidth, edgeWidth, -edgeWidth, -edgeWidth);
+    const double innerRadius = std::max(0.0, radius - edgeWidth);
+    QPainterPath outerPath, innerPath;
+    outerPath.addRoundedRect(outer, radius, radius);
+    innerPath.addRoundedRect(inner, innerRadius, innerRadius);
+    {
+        QPainter p(&panel);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setCompositionMode(QPainter::CompositionMode_Plus);
+        if (edgeWidth > 0)
+            p.fillPath(outerPath.subtracted(innerPath), edge);
+        p.fillPath(edgeWidth > 0 ? innerPath : outerPath, fill);
+    }
+    QPainter p(&image);
+    p.drawImage(0, 0, panel);
+}
+
 // Ids read "radius/blur/aarrggbb", or "fit/width/height/radius/blur/aarrggbb" for a shape of
-// that size (a side of 0 keeps the nine-slice length in that direction). Every picture comes
-// without its clear margin.
+// that size (a side of 0 keeps the nine-slice length in that direction), or that of a fitted
+// shadow followed by "/offsetY/fill/edge/edgeWidth" (colours as aarrggbb) for the panel over its
+// shadow. Every picture comes without its clear margin.
 class ShadowProvider : public QQuickImageProvider {
 public:
     ShadowProvider() : QQuickImageProvider(QQuickImageProvider::Image) {}
@@ -78,6 +107,11 @@ public:
     QImage requestImage(const QString& id, QSize* size, const QSize&) override {
         QStringList parts = id.split(QLatin1Char('/'));
         QSizeF shapeSize(0, 0);
+        QStringList panel;
+        if (parts.size() == 10 && parts[0] == QLatin1String("fit")) {
+            panel = parts.mid(6);
+            parts = parts.mid(0, 6);
+        }
         if (parts.size() == 6 && parts[0] == QLatin1String("fit")) {
             shapeSize = QSizeF(parts[1].toDouble(), parts[2].toDouble());
             parts = parts.mid(3);
@@ -90,6 +124,14 @@ public:
         QImage image = picture(radius, blur, color, shapeSize);
         const int margin = clearMargin(radius, blur, color);
         image = image.copy(margin, margin, image.width() - 2 * margin, image.height() - 2 * margin);
+        if (!panel.isEmpty()) {
+            const double side = 2 * radius + 6 * blur + 4;
+            paintPanel(image, padFor(blur), margin, panel[0].toDouble(),
+                       QSizeF(shapeSize.width() > 0 ? shapeSize.width() : side,
+                              shapeSize.height() > 0 ? shapeSize.height() : side),
+                       radius, QColor::fromString(QLatin1Char('#') + panel[1]),
+                       QColor::fromString(QLatin1Char('#') + panel[2]), panel[3].toDouble());
+        }
         if (size)
             *size = image.size();
         return image;
@@ -122,6 +164,17 @@ QUrl SceneShadows::fitted(double width, double height, double cornerRadius, doub
                     .arg(cornerRadius)
                     .arg(blur)
                     .arg(colorName(color)));
+}
+
+QUrl SceneShadows::panel(double width, double height, double cornerRadius, double blur,
+                         const QColor& color, double offsetY, const QColor& fill,
+                         const QColor& edge, double edgeWidth) const {
+    return QUrl(fitted(width, height, cornerRadius, blur, color).toString() +
+                QStringLiteral("/%1/%2/%3/%4")
+                    .arg(offsetY)
+                    .arg(colorName(fill))
+                    .arg(colorName(edge))
+                    .arg(edgeWidth));
 }
 
 double SceneShadows::fitSide(double side, double cornerRadius, double blur) const {

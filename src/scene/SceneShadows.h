@@ -12,8 +12,10 @@ namespace quorrel {
 // Soft shadows for the scene's panels as pre-blurred nine-slice pictures: a rounded rectangle
 // of a corner radius blurred with a Gaussian of a deviation, made once per kind by the engine's
 // image provider and stretched by a BorderImage to any size (small shapes of a fixed size get
-// a picture of their own size instead). The first use registers the
-// provider "quorrelshadow" with the QML engine.
+// a picture of their own size instead). A panel at rest can come with its shadow as one picture:
+// the rounded panel, its fill and its edge painted over the shadow, so that the panel's pixels
+// are drawn once a frame instead of twice. The first use registers the provider "quorrelshadow"
+// with the QML engine.
 class SceneShadows : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -33,6 +35,13 @@ public:
     // nine-slice length in that direction, for a panel short in only one.
     Q_INVOKABLE QUrl fitted(double width, double height, double cornerRadius, double blur,
                             const QColor& color) const;
+    // The shadow of `fitted` (sides of 0 for nine slices) with the panel itself painted over it:
+    // a rounded rectangle filled with `fill` inside an edge of `edgeWidth` in `edge`, as Qt
+    // Quick's Rectangle draws one, set `offsetY` above the shadow. Shown where the shadow alone
+    // would be, with the same borders.
+    Q_INVOKABLE QUrl panel(double width, double height, double cornerRadius, double blur,
+                           const QColor& color, double offsetY, const QColor& fill,
+                           const QColor& edge, double edgeWidth) const;
     // A panel side too short for the nine-slice borders (where they would overlap and double
     // the shadow in a hard-edged band): the side itself, to fit the picture to; 0 when nine
     // slices fit.

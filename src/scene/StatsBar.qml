@@ -19,18 +19,15 @@ Item {
 
     implicitHeight: 12 + 14 + 4 + 34 + 12
 
+    // The panel and its shadow, one picture.
     PanelShadow {
         cornerRadius: 20
         blur: 14
         offsetY: 5
         shadowColor: Qt.rgba(KitPalette.shadow.r, KitPalette.shadow.g, KitPalette.shadow.b, 0.1)
-    }
-    Rectangle {
-        anchors.fill: parent
-        radius: 20
-        color: KitPalette.card
-        border.color: KitPalette.line
-        border.width: 1
+        panelColor: KitPalette.card
+        edgeColor: KitPalette.line
+        edgeWidth: 1
     }
     Row {
         anchors.verticalCenter: parent.verticalCenter

@@ -8,6 +8,8 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <fstream>
 
 // The scene's views rendered without a display and probed at points taken from their own
@@ -179,6 +181,59 @@ TEST(SceneRender, CardShowsCountInAccentOnceDoneAndFlashesPink) {
     EXPECT_TRUE(bubble);
     // The inside of a card is white.
     EXPECT_TRUE(near(Stage::at(image, busy, {110, 100}), Palette::card));
+}
+
+// A card at rest draws its panel and shadow as one picture; lifted the least bit, it draws the
+// shadow and the panel as layers of their own. Both look the same, panel short enough for a
+// picture of its own height or tall enough for nine slices: inside, along the edge and in the
+// shadow around it.
+TEST(SceneRender, ACardAtRestLooksAsItsLayersDo) {
+    Stage stage(true);
+    ASSERT_TRUE(stage.show("import Quorrel.Scene\n"
+                           "Rectangle { color: \"white\"\n"
+                           "  CardView { objectName: \"shortRest\"; x: 40; y: 40; width: 220; "
+                           "height: 60; title: \"Shots\"; count: 8 }\n"
+                           "  CardView { objectName: \"shortLayers\"; x: 300; y: 40; width: 220; "
+                           "height: 60; title: \"Shots\"; count: 8; lift: 0.0001 }\n"
+                           "  CardView { objectName: \"tallRest\"; x: 40; y: 160; width: 220; "
+                           "height: 150; title: \"Shots\"; count: 8 }\n"
+                           "  CardView { objectName: \"tallLayers\"; x: 300; y: 160; width: 220; "
+                           "height: 150; title: \"Shots\"; count: 8; lift: 0.0001 } }",
+                           {560, 360}));
+    const QImage image = stage.grab("scene-card-layers");
+    for (const auto& [rest, layers] :
+         {std::pair{"shortRest", "shortLayers"}, std::pair{"tallRest", "tallLayers"}}) {
+        SCOPED_TRACE(rest);
+        QQuickItem* restCard = stage.find(rest);
+        QQuickItem* layeredCard = stage.find(layers);
+        ASSERT_TRUE(restCard && layeredCard);
+        QQuickItem* restPanel = restCard->findChild<QQuickItem*>("cardPanel");
+        QQuickItem* layeredPanel = layeredCard->findChild<QQuickItem*>("cardPanel");
+        ASSERT_TRUE(restPanel && layeredPanel);
+        EXPECT_TRUE(restPanel->isVisible());
+        EXPECT_FALSE(layeredPanel->isVisible());
+        // Pixel by pixel over the card and the 16 points of shadow around it, less the header
+        // row's texts.
+        const QRectF header(8, 2, restCard->width() - 16, 28);
+        int worst = 0;
+        double total = 0;
+        int count = 0;
+        for (int y = -16; y < int(restCard->height()) + 16; ++y)
+            for (int x = -16; x < int(restCard->width()) + 16; ++x) {
+                if (header.contains(x + 0.5, y + 0.5))
+                    continue;
+                const QColor a = Stage::at(image, restCard, {x + 0.5, y + 0.5});
+                const QColor b = Stage::at(image, layeredCard, {x + 0.5, y + 0.5});
+                const int d =
+                    std::max({std::abs(a.red() - b.red()), std::abs(a.green() - b.green()),
+                              std::abs(a.blue() - b.blue())});
+                worst = std::max(worst, d);
+                total += d;
+                ++count;
+            }
+        EXPECT_LE(worst, 24);
+        EXPECT_LT(total / count, 1.0);
+    }
 }
 
 TEST(SceneRender, ResultBarSitsAtTheBottomCentre) {
