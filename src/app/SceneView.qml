@@ -87,14 +87,41 @@ Item {
             Behavior on opacity { NumberAnimation { duration: 180; easing.type: Easing.OutQuad } }
         }
         Text {
+            id: messCaption
             objectName: "messCaption"
             text: "a total mess"
             font: Fonts.font("Fraunces", 15, 500, true)
             color: KitPalette.inkFaint
             x: scene.blobCenter.x - width / 2
             y: scene.captionTop + 26 - height / 2
-            opacity: scene.stage === "collecting" ? 1 : 0
-            Behavior on opacity { NumberAnimation { duration: 300; easing.type: Easing.InOutQuad } }
+            opacity: 0
+            // Into the gathering it fades in late, easing in; out of it, at once, easing out.
+            states: State {
+                name: "shown"
+                when: scene.stage === "collecting"
+                PropertyChanges { target: messCaption; opacity: 1 }
+            }
+            transitions: [
+                Transition {
+                    to: "shown"
+                    SequentialAnimation {
+                        PauseAnimation { duration: 300 }
+                        NumberAnimation {
+                            property: "opacity"
+                            duration: 350
+                            easing.type: Easing.InQuad
+                        }
+                    }
+                },
+                Transition {
+                    from: "shown"
+                    NumberAnimation {
+                        property: "opacity"
+                        duration: 300
+                        easing.type: Easing.OutQuad
+                    }
+                }
+            ]
         }
 
         // The start card of the idle scene.

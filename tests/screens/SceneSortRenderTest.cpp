@@ -10,6 +10,7 @@
 #include <QAnimationDriver>
 #include <QSignalSpy>
 #include <QTest>
+#include <QVariantAnimation>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -366,6 +367,49 @@ TEST(SceneSortRender, TheEndBlurSoftensTheSceneWithoutLosingIt) {
 
 namespace quorrel {
 namespace {
+
+// "a total mess" fades in as the gathering begins, easing in over 0.35 s after 0.3 s, and fades
+// out easing out over 0.3 s as it ends. Played in steps of 5 ms.
+TEST(SceneSortRender, TheMessCaptionFadesInLateAndOutAtOnce) {
+    SortedScene sorted;
+    ASSERT_TRUE(sorted.sort());
+    QQuickItem* mess = sorted.stage().find("messCaption");
+    ASSERT_TRUE(mess);
+    // Some animation runs throughout: Qt's animation timer, once stopped, starts again from
+    // the wall clock's time rather than the stepped one, and the fade out would jump to its end.
+    QVariantAnimation running;
+    running.setDuration(1000);
+    running.setLoopCount(-1);
+    running.start();
+    const auto stage = [&] {
+        return sorted.scene().property("stage").toString();
+    };
+    const auto step = [&] {
+        sorted.playUntil(sorted.now() + 0.005);
+    };
+    ASSERT_TRUE(sorted.playUntil([&] { return stage() == "collecting"; }, 10));
+    EXPECT_EQ(mess->opacity(), 0);
+    const double began = sorted.now();
+    double left = -1, leftAt = 0;
+    for (step(); sorted.now() < began + 5 && (left < 0 || sorted.now() < left + 0.4); step()) {
+        if (left < 0 && stage() != "collecting") {
+            left = sorted.now();
+            leftAt = mess->opacity();
+        }
+        double want;
+        if (left < 0) {
+            const double x = std::clamp((sorted.now() - began - 0.3) / 0.35, 0.0, 1.0);
+            want = x * x;
+        } else {
+            const double x = std::clamp((sorted.now() - left) / 0.3, 0.0, 1.0);
+            want = leftAt * (1 - x * (2 - x));
+        }
+        ASSERT_NEAR(mess->opacity(), want, 0.06) << "at " << sorted.now() - began << " s";
+    }
+    // The gathering lasted long enough to see the whole fade in, and ended.
+    EXPECT_GT(left, began + 0.65);
+    EXPECT_EQ(mess->opacity(), 0);
+}
 
 // The captions under the blob hang 26 points below the duplicates card once the layout holds
 // one, else below the blob.
