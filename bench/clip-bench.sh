@@ -29,7 +29,7 @@ if [ ! -d "$work/node/node_modules/onnxruntime-node" ]; then
 fi
 if [ ! -x "$build/bench/bench_clip" ]; then
     cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUORREL_BUILD_APP=OFF \
-        -DQUORREL_BUILD_TESTS=OFF -DQUORREL_BUILD_BENCH=ON >/dev/null
+        -DQUORREL_BUILD_TESTS=OFF -DQUORREL_BUILD_BENCH=ON -DQUORREL_WERROR=OFF >/dev/null
 fi
 cmake --build "$build" --target bench_clip -j 6 >"$work/build.log" 2>&1 || {
     cat "$work/build.log" >&2

@@ -28,7 +28,7 @@ corpus=${HOSTILE_BENCH_CORPUS:-/tmp/quorrel-hostile-corpus}
 if [ ! -x "$build/bench/bench_hostile_media" ] || [ ${#sorters[@]} -eq 0 ]; then
     if [ ! -f "$build/CMakeCache.txt" ]; then
         cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUORREL_BUILD_APP=OFF \
-            -DQUORREL_BUILD_TESTS=OFF -DQUORREL_BUILD_BENCH=ON >/dev/null
+            -DQUORREL_BUILD_TESTS=OFF -DQUORREL_BUILD_BENCH=ON -DQUORREL_WERROR=OFF >/dev/null
     fi
     cmake --build "$build" --target bench_hostile_media quorrel-sort -j 6 >/dev/null
 fi

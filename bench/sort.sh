@@ -42,7 +42,7 @@ if [ ! -f "$kinds/.complete" ]; then
 fi
 if [ ! -x "$build/bench/bench_sort" ]; then
     cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUORREL_BUILD_APP=OFF \
-        -DQUORREL_BUILD_TESTS=OFF -DQUORREL_BUILD_BENCH=ON >/dev/null
+        -DQUORREL_BUILD_TESTS=OFF -DQUORREL_BUILD_BENCH=ON -DQUORREL_WERROR=OFF >/dev/null
 fi
 cmake --build "$build" --target bench_sort -j 6 >/dev/null
 
