@@ -32,7 +32,26 @@ def fail(message):
 
 
 def run(*args, **kwargs):
-    return subprocess.run(args, check=True, capture_output=True, text=True, **kwargs)
+    # Every tool gets a time limit: a hung xdotool or import fails the test with its name
+    # instead of holding it until CTest's own limit.
+    try:
+        return subprocess.run(args, check=True, capture_output=True, text=True,
+                              timeout=kwargs.pop("timeout", 30), **kwargs)
+    except subprocess.TimeoutExpired:
+        fail("timed out running " + " ".join(args))
+
+
+def focus(window):
+    # `windowfocus --sync` waits without end for a focus change the server may never report;
+    # ask again until the window has the keyboard, for ten seconds, then go on: what the keys
+    # do next is checked on the screen.
+    for _ in range(20):
+        run("xdotool", "windowfocus", window)
+        time.sleep(0.1)
+        if run("xdotool", "getwindowfocus").stdout.strip() == window:
+            return
+        time.sleep(0.4)
+    print("window test: window " + window + " was not reported focused", file=sys.stderr)
 
 
 def sha256(path):
@@ -89,7 +108,7 @@ def make_mirror(resources, mirror):
 def window_id():
     for _ in range(100):
         found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^Quorrel$"],
-                               capture_output=True, text=True).stdout.split()
+                               capture_output=True, text=True, timeout=10).stdout.split()
         if found:
             return found[0]
         time.sleep(0.1)
@@ -245,7 +264,7 @@ def main():
             fail("no result bar after the sort")
 
         # The Help menu, opened from the keyboard, for a look at its items and shortcuts.
-        run("xdotool", "windowfocus", "--sync", window)
+        focus(window)
         run("xdotool", "key", "alt+h")
         time.sleep(0.5)
         shot(window, "8-help-menu")
@@ -264,14 +283,14 @@ def main():
         for _ in range(50):
             found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name",
                                     "^Quorrel Settings$"], capture_output=True,
-                                   text=True).stdout.split()
+                                   text=True, timeout=10).stdout.split()
             if found:
                 settings = found[0]
                 break
             time.sleep(0.1)
         if not settings:
             fail("Ctrl+, opened no settings window")
-        run("xdotool", "windowfocus", "--sync", settings)
+        focus(settings)
         time.sleep(0.3)
         run("xdotool", "key", "ctrl+n")
         time.sleep(1.5)

@@ -6,6 +6,7 @@
 #include "app/AppDelegate.h"
 #include "app/AppModel.h"
 #include "app/AppServices.h"
+#include "app/RenderLoop.h"
 #include "app/SingleInstance.h"
 #include "kit/Fonts.h"
 #include "platform/system/Allocator.h"
@@ -75,6 +76,8 @@ int main(int argc, char** argv) {
                      [&delegate] { delegate.offerPending(); });
     delegate.openUrls(opened);
 
+    // Before the first window: its render loop is chosen then.
+    RenderLoop::choose();
     QQmlApplicationEngine engine;
     model.installImageProvider(engine);
     engine.load(QUrl(QStringLiteral("qrc:/qt-project.org/imports/Quorrel/App/Main.qml")));
