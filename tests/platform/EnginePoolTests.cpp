@@ -52,7 +52,10 @@ TEST(EnginePool, EnginesAreMadeOnceAndNeverLentTwiceAtOnce) {
 
 TEST(EnginePool, ManyThreadsNeverShareAnEngine) {
     std::atomic<int> made{0};
-    EnginePool<Engine> pool([&] { return std::make_unique<Engine>(Engine{made++}); }, 4);
+    // The pool keeps as many as there are threads: one that keeps fewer drops the extras when
+    // more than that are out at once and makes them anew, and then the count below depends on
+    // how the threads happened to run.
+    EnginePool<Engine> pool([&] { return std::make_unique<Engine>(Engine{made++}); }, 8);
     std::atomic<int> shared{0};
     std::vector<std::thread> threads;
     for (int t = 0; t < 8; ++t)
