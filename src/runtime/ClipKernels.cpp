@@ -7,6 +7,7 @@
 #ifndef __clang__ // clang has no such check, and warns of the unknown name
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #endif
+#include <cpuid.h>
 #include <immintrin.h>
 #pragma GCC diagnostic pop
 
@@ -385,9 +386,15 @@ Path choose() {
 
 } // namespace
 
+// F16C from the processor's own answer: clang 14's __builtin_cpu_supports does not know it.
+static bool hasF16c() {
+    unsigned a = 0, b = 0, c = 0, d = 0;
+    return __get_cpuid(1, &a, &b, &c, &d) != 0 && (c & bit_F16C) != 0;
+}
+
 bool runs(Path path) {
-    static const bool avx2 = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma") &&
-                             __builtin_cpu_supports("f16c");
+    static const bool avx2 =
+        __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma") && hasF16c();
     static const bool avx512 = avx2 && __builtin_cpu_supports("avx512f");
     switch (path) {
     case Path::avx2:
