@@ -25,11 +25,20 @@ function(quorrel_library name)
     endif()
 endfunction()
 
-# quorrel_test(<subsystem> LIBS ...): one GoogleTest executable per test folder, labelled with
-# the subsystem's name for CTest.
+# quorrel_test(<subsystem> [SOURCES ...] [EXCLUDE ...] LIBS ...): the GoogleTest executable
+# quorrel_<subsystem>_tests, labelled with the subsystem's name for CTest, built from every .cpp
+# in the current folder, or from the SOURCES named, or from every .cpp but those of EXCLUDE (a
+# folder that tests two layers).
 function(quorrel_test subsystem)
-    cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
-    file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+    cmake_parse_arguments(ARG "" "" "SOURCES;EXCLUDE;LIBS" ${ARGN})
+    if(ARG_SOURCES)
+        list(TRANSFORM ARG_SOURCES PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/ OUTPUT_VARIABLE sources)
+    else()
+        file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+        foreach(excluded ${ARG_EXCLUDE})
+            list(REMOVE_ITEM sources ${CMAKE_CURRENT_SOURCE_DIR}/${excluded})
+        endforeach()
+    endif()
     if(NOT sources)
         return()
     endif()

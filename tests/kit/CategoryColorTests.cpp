@@ -1,5 +1,4 @@
 #include "kit/CategoryColor.h"
-#include "kit/Palette.h"
 
 #include <gtest/gtest.h>
 
@@ -45,13 +44,8 @@ TEST(CategoryColor, RowsAndSharedPairs) {
         {Category::sounds(), grey},
         {Category::duplicates(), grey},
     };
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
         EXPECT_EQ(colorHex(c.category), c.expected) << c.category.key();
-        const ColorPair pair = colors(c.category);
-        EXPECT_EQ(pair.strong.rgb() & 0xFFFFFF, c.expected.strong) << c.category.key();
-        EXPECT_EQ(pair.light.rgb() & 0xFFFFFF, c.expected.light) << c.category.key();
-        EXPECT_EQ(pair.strong.alpha(), 255);
-    }
 }
 
 TEST(CategoryColor, CustomFoldersTakeAStablePairFromTheirName) {
@@ -90,19 +84,6 @@ TEST(CategoryColor, CustomFoldersTakeAStablePairFromTheirName) {
     EXPECT_EQ(customColorIndexOfHash(~0ull), 1u);                 // |-1|
     EXPECT_EQ(customColorIndexOfHash(0xFFFFFFFFFFFFFFF6ull), 2u); // |-10|
     EXPECT_EQ(customColorIndexOfHash(13), 5u);
-}
-
-TEST(Palette, ValuesAndGradient) {
-    EXPECT_EQ(Palette::ink.rgb() & 0xFFFFFF, 0x2A1A22u);
-    EXPECT_EQ(Palette::accent, Palette::shadow);
-    EXPECT_NEAR(Palette::card.alphaF(), 0.86, 1e-4);
-    EXPECT_EQ(Palette::card.red(), 255);
-    const QLinearGradient gradient = Palette::inkGradient(QRectF(10, 20, 100, 40));
-    EXPECT_EQ(gradient.start(), QPointF(10, 20));
-    EXPECT_EQ(gradient.finalStop(), QPointF(110, 60));
-    ASSERT_EQ(gradient.stops().size(), 2);
-    EXPECT_EQ(gradient.stops().front().second, Palette::pink);
-    EXPECT_EQ(gradient.stops().back().second, Palette::accent);
 }
 
 } // namespace

@@ -1,6 +1,5 @@
 #include "scene/SceneEngine.h"
 #include "scene/SceneFakes.h"
-#include "scene/TileImage.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +9,11 @@
 #include <random>
 
 namespace quorrel {
+
+// The model hands tile pictures on without looking into them: in these tests, built without Qt,
+// a picture is an empty stand-in for the drawing layer's image.
+struct TileImage {};
+
 namespace {
 
 using testing::FakeClock;
