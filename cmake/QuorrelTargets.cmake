@@ -1,9 +1,7 @@
-# quorrel_library(<name> [SOURCES ...] [EXCLUDE ...] [DEPS ...]): the static library
-# quorrel_<name>, built from every .cpp in the current folder (one library per folder), or from
-# the SOURCES named, or from every .cpp but those of EXCLUDE (a folder that holds two layers).
-# Includes start at src/.
-function(quorrel_library name)
-    cmake_parse_arguments(ARG "" "" "SOURCES;EXCLUDE;DEPS" ${ARGN})
+# quorrel_folder_sources(<var> [SOURCES ...] [EXCLUDE ...]): the current folder's SOURCES named,
+# else every .cpp in it but those of EXCLUDE, as full paths in <var>.
+function(quorrel_folder_sources var)
+    cmake_parse_arguments(ARG "" "" "SOURCES;EXCLUDE" ${ARGN})
     if(ARG_SOURCES)
         list(TRANSFORM ARG_SOURCES PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/ OUTPUT_VARIABLE sources)
     else()
@@ -12,6 +10,16 @@ function(quorrel_library name)
             list(REMOVE_ITEM sources ${CMAKE_CURRENT_SOURCE_DIR}/${excluded})
         endforeach()
     endif()
+    set(${var} ${sources} PARENT_SCOPE)
+endfunction()
+
+# quorrel_library(<name> [SOURCES ...] [EXCLUDE ...] [DEPS ...]): the static library
+# quorrel_<name>, built from every .cpp in the current folder (one library per folder), or from
+# the SOURCES named, or from every .cpp but those of EXCLUDE (a folder that holds two layers).
+# Includes start at src/.
+function(quorrel_library name)
+    cmake_parse_arguments(ARG "" "" "SOURCES;EXCLUDE;DEPS" ${ARGN})
+    quorrel_folder_sources(sources SOURCES ${ARG_SOURCES} EXCLUDE ${ARG_EXCLUDE})
     set(target quorrel_${name})
     if(sources)
         add_library(${target} STATIC ${sources})
@@ -31,14 +39,7 @@ endfunction()
 # folder that tests two layers).
 function(quorrel_test subsystem)
     cmake_parse_arguments(ARG "" "" "SOURCES;EXCLUDE;LIBS" ${ARGN})
-    if(ARG_SOURCES)
-        list(TRANSFORM ARG_SOURCES PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/ OUTPUT_VARIABLE sources)
-    else()
-        file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
-        foreach(excluded ${ARG_EXCLUDE})
-            list(REMOVE_ITEM sources ${CMAKE_CURRENT_SOURCE_DIR}/${excluded})
-        endforeach()
-    endif()
+    quorrel_folder_sources(sources SOURCES ${ARG_SOURCES} EXCLUDE ${ARG_EXCLUDE})
     if(NOT sources)
         return()
     endif()
