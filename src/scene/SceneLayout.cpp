@@ -142,8 +142,8 @@ SceneLayout SceneLayout::make(SceneSize size, int tiles, const std::vector<Categ
     }
 
     const double A = H - B;
-    auto fill = [&](int perRow) {
-        return cardGrid(C, groups, plan.spans, lefts, top, width, perRow);
+    auto fill = [&](int cardsPerRow) {
+        return cardGrid(C, groups, plan.spans, lefts, top, width, cardsPerRow);
     };
     int P = 6;
     while (P < 9 && fill(P).bottom > A)
