@@ -261,16 +261,20 @@ TEST_F(SortEndToEnd, CustomFoldersWithoutClipAndKeptNames) {
 TEST_F(SortEndToEnd, HungDecoderIsSwitchedOffAndLaterPhotosAreNotRead) {
     SortEngine::setStallLimit(2.0);
     auto engine = SortEngine::basic();
-    auto gate = std::make_shared<Gate>();
+    // A decode that never returns: the thread the watchdog gives up on stays parked until the
+    // process ends. Released once the sort is over, it went on into the text finder while the
+    // test process exited and destroyed the finder's caches under it. Never freed, so that no
+    // destructor runs under the parked thread either.
+    static Gate* const neverOpened = new Gate;
     StepAnalysers analysers = engine->stepAnalysers();
     auto decode = analysers.thumbnail;
     auto decodes = std::make_shared<std::atomic<int>>(0);
-    analysers.thumbnail = [gate, decode, decodes](const fs::path& url, const fs::path& contents,
-                                                  int side) {
+    analysers.thumbnail = [decode, decodes](const fs::path& url, const fs::path& contents,
+                                            int side) {
         *decodes += 1;
         // The first photo in the work order is the duplicate, whose thumbnail hangs.
         if (url.filename() == "beach copy.jpg")
-            gate->wait();
+            neverOpened->wait();
         return decode(url, contents, side);
     };
     engine->setStepAnalysers(analysers);
@@ -279,7 +283,6 @@ TEST_F(SortEndToEnd, HungDecoderIsSwitchedOffAndLaterPhotosAreNotRead) {
     Recorder recorder;
     const SortRun run =
         engine->sort({source()}, options, home / "out", std::nullopt, recorder.sink());
-    gate->open();
     SortEngine::setStallLimit(SortEngine::defaultStallLimit);
 
     // The stall comes first; a slow build may switch off more steps later.
