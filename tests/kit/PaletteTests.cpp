@@ -1,6 +1,12 @@
 #include "kit/Palette.h"
 
+#include "catalogue/FileGroup.h"
+#include "catalogue/Theme.h"
+#include "catalogue/VideoType.h"
+
 #include <gtest/gtest.h>
+
+#include <vector>
 
 namespace quorrel {
 namespace {
@@ -21,12 +27,15 @@ TEST(Palette, ValuesAndGradient) {
 // The pairs themselves are checked in CategoryColorTests; here, that the colours drawn are
 // those pairs, opaque.
 TEST(Palette, CategoryColorsAreTheirHexPairsOpaque) {
-    const Category categories[] = {
-        Category::theme(Theme::selfies),   Category::theme(Theme::other),
-        Category::video(VideoType::broll), Category::files(FileGroup::documents),
-        Category::files(FileGroup::code),  Category::duplicates(),
-        Category::custom("Dogs"),
-    };
+    std::vector<Category> categories = {Category::screenshots(), Category::music(),
+                                        Category::sounds(), Category::duplicates(),
+                                        Category::custom("Dogs")};
+    for (const Theme theme : allThemes)
+        categories.push_back(Category::theme(theme));
+    for (const VideoType type : allVideoTypes)
+        categories.push_back(Category::video(type));
+    for (const FileGroup group : allFileGroups)
+        categories.push_back(Category::files(group));
     for (const Category& category : categories) {
         const ColorHexPair hex = colorHex(category);
         const ColorPair pair = colors(category);
