@@ -55,7 +55,7 @@ class BenchScene : public QObject, public SceneFrame {
     Q_OBJECT
     Q_PROPERTY(int frame READ frame NOTIFY frameAdvanced)
     Q_PROPERTY(quorrel::SceneCardModel* cardModel READ cardModel CONSTANT)
-    Q_PROPERTY(QVariantMap totals READ totals NOTIFY frameAdvanced)
+    Q_PROPERTY(QVariantMap totals READ totals NOTIFY totalsChanged)
 public:
     BenchScene() {
         const std::vector<Category> cards = bench::allCards();
@@ -101,6 +101,7 @@ public:
     bool finished() const { return m_endedAt > 0 && m_clock.time > m_endedAt + 3; }
 
     void step() {
+        const auto begin = Clock::now();
         const double now = m_clock.time + 1.0 / 60;
         m_scheduler.runUntil(now);
         m_engine.land(now);
@@ -116,13 +117,28 @@ public:
             SceneLayout::make({1280, 800}, static_cast<int>(m_engine.tiles().size()),
                               m_engine.cards(), m_engine.cardTiles(), settled, m_engine.plan());
         m_engine.step(m_layout, now);
+        const auto modelled = Clock::now();
         publishCards(now);
+        const auto published = Clock::now();
         ++m_frame;
         emit frameAdvanced();
+        // As the scene controller does, the totals are announced only when they change.
+        if (m_engine.totals() != m_shownTotals) {
+            m_shownTotals = m_engine.totals();
+            emit totalsChanged();
+        }
+        const auto done = Clock::now();
+        modelMs = std::chrono::duration<double, std::milli>(modelled - begin).count();
+        publishMs = std::chrono::duration<double, std::milli>(published - modelled).count();
+        advanceMs = std::chrono::duration<double, std::milli>(done - published).count();
     }
+    // The parts of the last step: the scene model, the cards' publication (with the delegates'
+    // bindings it sets off) and the frame's announcement (the canvas and the stats bar).
+    double modelMs = 0, publishMs = 0, advanceMs = 0;
 
 signals:
     void frameAdvanced();
+    void totalsChanged();
 
 private:
     void publishCards(double now) {
@@ -140,6 +156,7 @@ private:
     std::vector<SortedFile> m_analyzed;
     std::unordered_map<Category, int> m_finals;
     SceneCardModel m_cards{this};
+    SceneEngine::Totals m_shownTotals;
     int m_frame = 0;
     double m_endedAt = 0;
 };
@@ -172,6 +189,42 @@ Item {
 }
 )";
 
+// What happened to the cards in a frame, from the card model's signals.
+struct FrameEvents {
+    int inserted = 0, removed = 0, changed = 0, counts = 0, places = 0, completed = 0;
+    QHash<QString, bool> complete;
+
+    void follow(SceneCardModel& cards) {
+        QObject::connect(
+            &cards, &SceneCardModel::rowsInserted, &cards,
+            [this](const QModelIndex&, int first, int last) { inserted += last - first + 1; });
+        QObject::connect(
+            &cards, &SceneCardModel::rowsRemoved, &cards,
+            [this](const QModelIndex&, int first, int last) { removed += last - first + 1; });
+        QObject::connect(&cards, &SceneCardModel::dataChanged, &cards,
+                         [this, &cards](const QModelIndex& from, const QModelIndex& to,
+                                        const QList<int>& roles) {
+                             const int rows = to.row() - from.row() + 1;
+                             changed += rows;
+                             if (roles.contains(SceneCardModel::countRole))
+                                 counts += rows;
+                             if (roles.contains(SceneCardModel::placeRole))
+                                 places += rows;
+                             for (int r = from.row(); r <= to.row(); ++r) {
+                                 const QModelIndex at = cards.index(r);
+                                 const QString key =
+                                     at.data(SceneCardModel::categoryRole).toString();
+                                 const bool done =
+                                     at.data(SceneCardModel::doneAgeRole).toDouble() >= 0;
+                                 if (done && !complete.value(key))
+                                     ++completed;
+                                 complete[key] = done;
+                             }
+                         });
+    }
+    void clear() { inserted = removed = changed = counts = places = completed = 0; }
+};
+
 double percentile(std::vector<double> values, double p) {
     if (values.empty())
         return 0;
@@ -199,6 +252,13 @@ int main(int argc, char** argv) {
     root->setParentItem(window.contentItem());
 
     std::vector<double> mainTimes, frameTimes;
+    // QUORREL_BENCH_LOG=1 writes a line per frame to the standard error, between Qt's own
+    // messages (the QML engine's garbage collections with QT_LOGGING_RULES=qt.qml.gc.*=true):
+    // the frame's times and what happened in it.
+    FrameEvents events;
+    const bool logging = qEnvironmentVariableIntValue("QUORREL_BENCH_LOG") > 0;
+    if (logging)
+        events.follow(*scene.cardModel());
     Clock::time_point frameStart;
     // The main thread's own work: the scene step with the bindings it sets off, then the
     // scene-graph sync, during which the main thread waits for the render thread; the render
@@ -232,6 +292,19 @@ int main(int argc, char** argv) {
             mainTimes.push_back(stepped + sync);
             frameTimes.push_back(
                 std::chrono::duration<double, std::milli>(end - frameStart).count());
+            if (logging) {
+                std::fprintf(stderr,
+                             "frame %d: main %.3f ms (step %.3f: model %.3f, cards %.3f, "
+                             "announce %.3f; sync %.3f), whole %.3f ms, stage %d, %d cards, "
+                             "%d inserted, %d removed, %d changed, %d counts, %d places, "
+                             "%d complete\n",
+                             scene.frame(), mainTimes.back(), stepped, scene.modelMs,
+                             scene.publishMs, scene.advanceMs, sync, frameTimes.back(),
+                             static_cast<int>(scene.engine().stage()),
+                             scene.cardModel()->rowCount(), events.inserted, events.removed,
+                             events.changed, events.counts, events.places, events.completed);
+                events.clear();
+            }
             // QUORREL_BENCH_GRAB=N saves frame N as scene-view-N.png for a look.
             if (grabFrame > 0 && scene.frame() == grabFrame)
                 window.grabWindow().save(QStringLiteral("scene-view-%1.png").arg(grabFrame));
