@@ -1,0 +1,111 @@
+#include "scene/CounterCells.h"
+
+#include "scene/SceneCount.h"
+
+namespace quorrel {
+
+CounterCells::CounterCells(QObject* parent) : CounterCells(QLocale(), parent) {}
+
+CounterCells::CounterCells(const QLocale& locale, QObject* parent)
+    : QAbstractListModel(parent), m_locale(locale), m_cells(cellsOf(0)) {}
+
+std::vector<CounterCells::Cell> CounterCells::cellsOf(int value) const {
+    std::vector<Cell> cells;
+    const QStringList groups = SceneCount::groups(value, m_locale);
+    for (const QString& group : groups)
+        for (qsizetype i = 0; i < group.size();) {
+            // A character outside the basic plane is one cell.
+            const qsizetype length = group[i].isHighSurrogate() && i + 1 < group.size() ? 2 : 1;
+            cells.push_back({group.mid(i, length), {}, 0, i == 0 && !cells.empty()});
+            i += length;
+        }
+    return cells;
+}
+
+void CounterCells::classBegin() {
+    m_complete = false;
+}
+
+void CounterCells::componentComplete() {
+    m_complete = true;
+    beginResetModel();
+    m_cells = cellsOf(m_value);
+    endResetModel();
+}
+
+void CounterCells::setValue(int value) {
+    if (value == m_value)
+        return;
+    m_value = value;
+    if (!m_complete) {
+        emit valueChanged();
+        return;
+    }
+    std::vector<Cell> next = cellsOf(value);
+    const auto size = [](const std::vector<Cell>& cells) {
+        return static_cast<int>(cells.size());
+    };
+    // Rows keep their places from the right: leading rows come or go on the left.
+    if (size(next) > size(m_cells)) {
+        const int added = size(next) - size(m_cells);
+        beginInsertRows({}, 0, added - 1);
+        m_cells.insert(m_cells.begin(), next.begin(), next.begin() + added);
+        endInsertRows();
+    } else if (size(next) < size(m_cells)) {
+        beginRemoveRows({}, 0, size(m_cells) - size(next) - 1);
+        m_cells.erase(m_cells.begin(), m_cells.begin() + (size(m_cells) - size(next)));
+        endRemoveRows();
+    }
+    for (int row = 0; row < size(m_cells); ++row) {
+        Cell& cell = m_cells[static_cast<std::size_t>(row)];
+        const Cell& now = next[static_cast<std::size_t>(row)];
+        QList<int> roles;
+        if (cell.character != now.character) {
+            cell.leaving = cell.character;
+            cell.character = now.character;
+            cell.rolls += 1;
+            roles = {characterRole, leavingRole, rollsRole};
+        }
+        if (cell.startsGroup != now.startsGroup) {
+            cell.startsGroup = now.startsGroup;
+            roles.append(startsGroupRole);
+        }
+        if (!roles.isEmpty())
+            emit dataChanged(index(row), index(row), roles);
+    }
+    emit valueChanged();
+}
+
+int CounterCells::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : static_cast<int>(m_cells.size());
+}
+
+QVariant CounterCells::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || index.row() >= static_cast<int>(m_cells.size()))
+        return {};
+    const Cell& cell = m_cells[static_cast<std::size_t>(index.row())];
+    switch (role) {
+    case characterRole:
+        return cell.character;
+    case leavingRole:
+        return cell.leaving;
+    case rollsRole:
+        return cell.rolls;
+    case placeRole:
+        return static_cast<int>(m_cells.size()) - 1 - index.row();
+    case startsGroupRole:
+        return cell.startsGroup;
+    default:
+        return {};
+    }
+}
+
+QHash<int, QByteArray> CounterCells::roleNames() const {
+    return {{characterRole, "character"},
+            {leavingRole, "leaving"},
+            {rollsRole, "rolls"},
+            {placeRole, "place"},
+            {startsGroupRole, "startsGroup"}};
+}
+
+} // namespace quorrel

@@ -1,0 +1,84 @@
+#pragma once
+
+#include <QAbstractListModel>
+#include <QLocale>
+#include <QQmlParserStatus>
+#include <QString>
+#include <QtQml/qqml.h>
+#include <QtQml/qqmlregistration.h>
+
+#include <vector>
+
+namespace quorrel {
+
+// The list models' base classes described to QML's tooling, which Qt 6.4's own type
+// descriptions leave out, so that a model made in QML resolves.
+struct AbstractItemModelForeign {
+    Q_GADGET
+    QML_FOREIGN(QAbstractItemModel)
+    QML_ANONYMOUS
+};
+struct AbstractListModelForeign {
+    Q_GADGET
+    QML_FOREIGN(QAbstractListModel)
+    QML_ANONYMOUS
+};
+
+// The character cells of a counter's number, left to right, as a list model for its delegates:
+// the locale's integer text split into digit groups (SceneCount), one row per character, each
+// row keeping its place counted from the right. A new value changes only the rows whose
+// character changed (the old character becomes `leaving` and `rolls` counts up, so that the cell
+// can roll it out) and inserts or removes rows on the left for leading characters that come or
+// go; rows that stay the same are not announced, and nothing is made anew. Made in QML, it
+// takes the value it is first given as it stands, without anything rolling. Main thread only.
+class CounterCells : public QAbstractListModel, public QQmlParserStatus {
+    Q_OBJECT
+    Q_INTERFACES(QQmlParserStatus)
+    QML_ELEMENT
+    Q_PROPERTY(int value READ value WRITE setValue NOTIFY valueChanged)
+
+public:
+    enum Role {
+        characterRole = Qt::UserRole + 1,
+        leavingRole,     // the character shown before the last change ("" for none yet)
+        rollsRole,       // how many times the character changed since the row came
+        placeRole,       // counted from the right, from 0
+        startsGroupRole, // the first character of a digit group other than the leftmost
+    };
+
+    explicit CounterCells(QObject* parent = nullptr);
+    // With a locale of its own (tests); the default follows the current locale.
+    CounterCells(const QLocale& locale, QObject* parent = nullptr);
+
+    int value() const { return m_value; }
+    void setValue(int value);
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QHash<int, QByteArray> roleNames() const override;
+
+    void classBegin() override;
+    void componentComplete() override;
+
+signals:
+    void valueChanged();
+
+private:
+    struct Cell {
+        QString character;
+        QString leaving;
+        int rolls = 0;
+        bool startsGroup = false;
+    };
+
+    // The cells of a value, left to right, with nothing leaving.
+    std::vector<Cell> cellsOf(int value) const;
+
+    QLocale m_locale;
+    int m_value = 0;
+    // False while QML sets the first values.
+    bool m_complete = true;
+    std::vector<Cell> m_cells;
+};
+
+} // namespace quorrel
