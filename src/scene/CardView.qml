@@ -183,44 +183,48 @@ Item {
 
     // The fan: a 34-point stack set 40 points left of the top-right corner and 26 up, each
     // picture turned and shifted from the middle one; it grows from 0.6 about its bottom and
-    // fades in with the lift, and takes no pointer input.
-    Item {
-        id: fanView
-        objectName: "cardFan"
+    // fades in with the lift, and takes no pointer input. It is made when a card first has
+    // pictures to fan out, not with every card.
+    Loader {
         x: card.width - width - 40
         y: -26
         width: 34
         height: 34
-        visible: card.fanShown.length > 0 && card.lift > 0.001
+        active: card.fanShown.length > 0
+        visible: active && card.lift > 0.001
         opacity: Math.min(1, card.lift)
         transformOrigin: Item.Bottom
         scale: 0.6 + 0.4 * card.lift
         enabled: false
+        sourceComponent: Item {
+            id: fanView
+            objectName: "cardFan"
 
-        Repeater {
-            model: 3
-            delegate: Item {
-                required property int index
-                objectName: "fanPicture" + index
-                visible: index < card.fanShown.length
-                width: fanView.width
-                height: fanView.height
-                x: (index - 1) * 20
-                y: index === 1 ? -6 : 0
-                rotation: (index - 1) * 14
+            Repeater {
+                model: 3
+                delegate: Item {
+                    required property int index
+                    objectName: "fanPicture" + index
+                    visible: index < card.fanShown.length
+                    width: fanView.width
+                    height: fanView.height
+                    x: (index - 1) * 20
+                    y: index === 1 ? -6 : 0
+                    rotation: (index - 1) * 14
 
-                Image {
-                    readonly property color shadowColor: Qt.rgba(KitPalette.shadow.r, KitPalette.shadow.g, KitPalette.shadow.b, 0.2)
-                    readonly property real spread: SceneShadows.spread(0.17 * parent.width, 4, shadowColor)
-                    x: -spread
-                    y: -spread + 2
-                    width: parent.width + 2 * spread
-                    height: parent.height + 2 * spread
-                    source: parent.visible ? SceneShadows.fitted(parent.width, parent.height, 0.17 * parent.width, 4, shadowColor) : ""
-                }
-                TileImageItem {
-                    anchors.fill: parent
-                    image: card.fanShown[parent.index]
+                    Image {
+                        readonly property color shadowColor: Qt.rgba(KitPalette.shadow.r, KitPalette.shadow.g, KitPalette.shadow.b, 0.2)
+                        readonly property real spread: SceneShadows.spread(0.17 * parent.width, 4, shadowColor)
+                        x: -spread
+                        y: -spread + 2
+                        width: parent.width + 2 * spread
+                        height: parent.height + 2 * spread
+                        source: parent.visible ? SceneShadows.fitted(parent.width, parent.height, 0.17 * parent.width, 4, shadowColor) : ""
+                    }
+                    TileImageItem {
+                        anchors.fill: parent
+                        image: card.fanShown[parent.index]
+                    }
                 }
             }
         }
