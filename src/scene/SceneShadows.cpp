@@ -9,8 +9,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <future>
 #include <map>
 #include <mutex>
+#include <set>
 
 namespace quorrel {
 
@@ -100,42 +102,95 @@ void paintPanel(QImage& image, double pad, double margin, double offsetY, QSizeF
 // that size (a side of 0 keeps the nine-slice length in that direction), or that of a fitted
 // shadow followed by "/offsetY/fill/edge/edgeWidth" (colours as aarrggbb) for the panel over its
 // shadow. Every picture comes without its clear margin.
+QImage makePicture(const QString& id) {
+    QStringList parts = id.split(QLatin1Char('/'));
+    QSizeF shapeSize(0, 0);
+    QStringList panel;
+    if (parts.size() == 10 && parts[0] == QLatin1String("fit")) {
+        panel = parts.mid(6);
+        parts = parts.mid(0, 6);
+    }
+    if (parts.size() == 6 && parts[0] == QLatin1String("fit")) {
+        shapeSize = QSizeF(parts[1].toDouble(), parts[2].toDouble());
+        parts = parts.mid(3);
+    } else if (parts.size() != 3) {
+        return {};
+    }
+    const double radius = parts[0].toDouble();
+    const double blur = parts[1].toDouble();
+    const QColor color = QColor::fromString(QLatin1Char('#') + parts[2]);
+    QImage image = picture(radius, blur, color, shapeSize);
+    const int margin = clearMargin(radius, blur, color);
+    image = image.copy(margin, margin, image.width() - 2 * margin, image.height() - 2 * margin);
+    if (!panel.isEmpty()) {
+        const double side = 2 * radius + 6 * blur + 4;
+        paintPanel(image, padFor(blur), margin, panel[0].toDouble(),
+                   QSizeF(shapeSize.width() > 0 ? shapeSize.width() : side,
+                          shapeSize.height() > 0 ? shapeSize.height() : side),
+                   radius, QColor::fromString(QLatin1Char('#') + panel[1]),
+                   QColor::fromString(QLatin1Char('#') + panel[2]), panel[3].toDouble());
+    }
+    return image;
+}
+
+// Fitted pictures come in families of one size: a card's panel, its shadow alone and its glow
+// are asked for one after the other on the main thread when the cards take a new size. So the
+// first picture of a new size has the other kinds asked for at earlier sizes made at once, each
+// on a thread of its own, while the caller makes its own: the frame waits for the longest of
+// them rather than for their sum. Those made ahead and never asked for go with the next size.
 class ShadowProvider : public QQuickImageProvider {
 public:
     ShadowProvider() : QQuickImageProvider(QQuickImageProvider::Image) {}
 
     QImage requestImage(const QString& id, QSize* size, const QSize&) override {
-        QStringList parts = id.split(QLatin1Char('/'));
-        QSizeF shapeSize(0, 0);
-        QStringList panel;
-        if (parts.size() == 10 && parts[0] == QLatin1String("fit")) {
-            panel = parts.mid(6);
-            parts = parts.mid(0, 6);
-        }
-        if (parts.size() == 6 && parts[0] == QLatin1String("fit")) {
-            shapeSize = QSizeF(parts[1].toDouble(), parts[2].toDouble());
-            parts = parts.mid(3);
-        } else if (parts.size() != 3) {
-            return {};
-        }
-        const double radius = parts[0].toDouble();
-        const double blur = parts[1].toDouble();
-        const QColor color = QColor::fromString(QLatin1Char('#') + parts[2]);
-        QImage image = picture(radius, blur, color, shapeSize);
-        const int margin = clearMargin(radius, blur, color);
-        image = image.copy(margin, margin, image.width() - 2 * margin, image.height() - 2 * margin);
-        if (!panel.isEmpty()) {
-            const double side = 2 * radius + 6 * blur + 4;
-            paintPanel(image, padFor(blur), margin, panel[0].toDouble(),
-                       QSizeF(shapeSize.width() > 0 ? shapeSize.width() : side,
-                              shapeSize.height() > 0 ? shapeSize.height() : side),
-                       radius, QColor::fromString(QLatin1Char('#') + panel[1]),
-                       QColor::fromString(QLatin1Char('#') + panel[2]), panel[3].toDouble());
-        }
+        QImage image = fittedOrMade(id);
         if (size)
             *size = image.size();
         return image;
     }
+
+private:
+    QImage fittedOrMade(const QString& id) {
+        // The size ("width/height", "0/0" for nine slices) and the kind after it.
+        const QStringList parts = id.split(QLatin1Char('/'));
+        const bool fitted = parts.size() > 3 && parts[0] == QLatin1String("fit");
+        const QString size =
+            fitted ? parts.mid(1, 2).join(QLatin1Char('/')) : QStringLiteral("0/0");
+        const QString kind = fitted ? parts.mid(3).join(QLatin1Char('/')) : id;
+        std::unique_lock lock(m_mutex);
+        if (auto ahead = m_ahead.find(id); ahead != m_ahead.end()) {
+            std::future<QImage> made = std::move(ahead->second);
+            m_ahead.erase(ahead);
+            lock.unlock();
+            return made.get();
+        }
+        if (size != m_size) {
+            m_size = size;
+            m_ahead.clear();
+            for (const QString& other : m_kinds)
+                if (other != kind) {
+                    const QString ahead = idOf(size, other);
+                    m_ahead.emplace(ahead, std::async(std::launch::async, makePicture, ahead));
+                }
+        }
+        m_kinds.insert(kind);
+        lock.unlock();
+        return makePicture(id);
+    }
+
+    // The id SceneShadows gives a kind at a size: a shadow alone of nine slices has no size,
+    // a panel always has one.
+    static QString idOf(const QString& size, const QString& kind) {
+        if (size == QLatin1String("0/0") && kind.count(QLatin1Char('/')) == 2)
+            return kind;
+        return QStringLiteral("fit/%1/%2").arg(size, kind);
+    }
+
+    // Guards the members below: the engine may ask from its loading threads too.
+    std::mutex m_mutex;
+    std::set<QString> m_kinds;
+    QString m_size;
+    std::map<QString, std::future<QImage>> m_ahead;
 };
 
 } // namespace

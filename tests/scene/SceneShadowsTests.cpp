@@ -1,0 +1,58 @@
+#include "scene/SceneShadows.h"
+
+#include <QQmlEngine>
+#include <QQuickImageProvider>
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace quorrel {
+namespace {
+
+// The picture an engine's provider gives for an address of SceneShadows.
+QImage requested(QQmlEngine& engine, const QUrl& source) {
+    auto* provider =
+        static_cast<QQuickImageProvider*>(engine.imageProvider(QStringLiteral("quorrelshadow")));
+    if (!provider)
+        return {};
+    const QString prefix = QStringLiteral("image://quorrelshadow/");
+    QSize size;
+    return provider->requestImage(source.toString().mid(prefix.size()), &size, {});
+}
+
+// Pictures of a new size made ahead, while the first of them is asked for, are the pictures
+// asked for: every kind at every size, nine slices included, is the one a fresh provider
+// makes on its own.
+TEST(SceneShadows, PicturesMadeAheadAreThoseAskedFor) {
+    const QColor shadow(0x38, 0x6f, 0x1a, 0x1a);
+    const QColor glow(0xff, 0x8f, 0xb3, 0x99);
+    SceneShadows shadows;
+    QQmlEngine engine;
+    QQmlEngine::setContextForObject(&shadows, engine.rootContext());
+    // For each size, in the order a card asks: its panel, its shadow alone, its glow.
+    auto family = [&](double width, double height) {
+        const double w = shadows.fitSide(width, 20, 10);
+        const double h = shadows.fitSide(height, 20, 10);
+        const bool nineSlices = w == 0 && h == 0;
+        return std::vector<QUrl>{
+            shadows.panel(w, h, 20, 10, shadow, 4, Qt::white, QColor(0xf6, 0xca, 0xdb), 1),
+            nineSlices ? shadows.source(20, 10, shadow) : shadows.fitted(w, h, 20, 10, shadow),
+            nineSlices ? shadows.source(20, 12, glow) : shadows.fitted(w, h, 20, 12, glow),
+        };
+    };
+    for (QSizeF size : {QSizeF(220, 87.25), QSizeF(220, 56.5), QSizeF(80, 63), QSizeF(220, 120),
+                        QSizeF(220, 54.5)}) {
+        for (const QUrl& source : family(size.width(), size.height())) {
+            SCOPED_TRACE(source.toString().toStdString());
+            QQmlEngine fresh;
+            SceneShadows::registerWith(&fresh);
+            const QImage alone = requested(fresh, source);
+            ASSERT_FALSE(alone.isNull());
+            EXPECT_EQ(requested(engine, source), alone);
+        }
+    }
+}
+
+} // namespace
+} // namespace quorrel
