@@ -14,16 +14,10 @@ Item {
 
     Repeater {
         model: mark.age < 0.9 ? 6 : 0
-        delegate: Text {
-            required property int index
-            readonly property real p: Math.max(0, mark.age / 0.9)
-            readonly property real angle: index / 6 * 2 * Math.PI + 0.3
-            text: "✦"
-            font.pixelSize: 7 + 3 * (1 - p)
-            color: index % 2 === 0 ? KitPalette.pink : "#C9B6FF"
-            opacity: 1 - p
-            x: mark.width / 2 + 18 * p * Math.cos(angle) - width / 2
-            y: mark.height / 2 + 18 * p * Math.sin(angle) - height / 2
+        delegate: DoneSparkle {
+            required index
+            age: mark.age
+            markSize: mark.width
         }
     }
     Rectangle {
