@@ -30,6 +30,7 @@ Row {
             required property bool startsGroup
             // 0 when a new character has just come, 1 once it rests.
             property real progress: 1
+            property bool animated: counter.animated
             readonly property bool rolling: roll.running
             objectName: "counterPlace" + place
 
@@ -38,7 +39,7 @@ Row {
             height: box.height
 
             onRollsChanged: {
-                if (counter.animated) {
+                if (cell.animated) {
                     roll.restart()
                 } else {
                     roll.stop()
