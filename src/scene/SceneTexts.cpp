@@ -8,10 +8,6 @@ QString SceneTexts::count(qint64 n) const {
     return SceneCount::text(n);
 }
 
-QStringList SceneTexts::counterGroups(qint64 n) const {
-    return SceneCount::groups(n);
-}
-
 QString SceneTexts::styleTitle(SceneStyleEnum::Value style) const {
     return QString::fromUtf8(title(SceneStyleEnum::style(style)));
 }

@@ -3,7 +3,6 @@
 #include "scene/SceneStyleEnum.h"
 
 #include <QObject>
-#include <QStringList>
 #include <QtQml/qqmlregistration.h>
 
 namespace quorrel {
@@ -17,7 +16,6 @@ public:
     using QObject::QObject;
 
     Q_INVOKABLE QString count(qint64 n) const;
-    Q_INVOKABLE QStringList counterGroups(qint64 n) const;
     // The style's name in every picker.
     Q_INVOKABLE QString styleTitle(quorrel::SceneStyleEnum::Value style) const;
 };
