@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <deque>
 #include <future>
 #include <map>
 #include <mutex>
@@ -134,10 +135,12 @@ QImage makePicture(const QString& id) {
 }
 
 // Fitted pictures come in families of one size: a card's panel, its shadow alone and its glow
-// are asked for one after the other on the main thread when the cards take a new size. So the
-// first picture of a new size has the other kinds asked for at earlier sizes made at once, each
-// on a thread of its own, while the caller makes its own: the frame waits for the longest of
-// them rather than for their sum. Those made ahead and never asked for go with the next size.
+// are asked for one after the other on the main thread when the cards take a new size, or when
+// a card first flashes at a size the others already have. So every kind asked for so far is made
+// ahead, each on a thread of its own, for the last few sizes asked for and for nine slices: at a
+// new size the frame waits for the longest of the family rather than for their sum, and a kind
+// asked for again at a recent size is ready. Pictures of sizes that drop out of the recent ones
+// go with them.
 class ShadowProvider : public QQuickImageProvider {
 public:
     ShadowProvider() : QQuickImageProvider(QQuickImageProvider::Image) {}
@@ -150,12 +153,15 @@ public:
     }
 
 private:
+    // The sizes besides nine slices whose pictures are made ahead.
+    static constexpr std::size_t recentSizes = 4;
+
     QImage fittedOrMade(const QString& id) {
         // The size ("width/height", "0/0" for nine slices) and the kind after it.
         const QStringList parts = id.split(QLatin1Char('/'));
         const bool fitted = parts.size() > 3 && parts[0] == QLatin1String("fit");
         const QString size =
-            fitted ? parts.mid(1, 2).join(QLatin1Char('/')) : QStringLiteral("0/0");
+            fitted ? parts.mid(1, 2).join(QLatin1Char('/')) : QString::fromLatin1(nineSlices);
         const QString kind = fitted ? parts.mid(3).join(QLatin1Char('/')) : id;
         std::unique_lock lock(m_mutex);
         if (auto ahead = m_ahead.find(id); ahead != m_ahead.end()) {
@@ -164,32 +170,54 @@ private:
             lock.unlock();
             return made.get();
         }
-        if (size != m_size) {
-            m_size = size;
-            m_ahead.clear();
-            for (const QString& other : m_kinds)
-                if (other != kind) {
-                    const QString ahead = idOf(size, other);
-                    m_ahead.emplace(ahead, std::async(std::launch::async, makePicture, ahead));
-                }
+        m_made.insert(id);
+        if (size != QLatin1String(nineSlices) &&
+            std::find(m_sizes.begin(), m_sizes.end(), size) == m_sizes.end()) {
+            m_sizes.push_front(size);
+            if (m_sizes.size() > recentSizes) {
+                forget(m_sizes.back());
+                m_sizes.pop_back();
+            }
         }
         m_kinds.insert(kind);
+        auto makeAhead = [&](const QString& at) {
+            for (const QString& other : m_kinds) {
+                const QString ahead = idOf(at, other);
+                if (m_made.insert(ahead).second)
+                    m_ahead.emplace(ahead, std::async(std::launch::async, makePicture, ahead));
+            }
+        };
+        makeAhead(QString::fromLatin1(nineSlices));
+        for (const QString& recent : m_sizes)
+            makeAhead(recent);
         lock.unlock();
         return makePicture(id);
+    }
+
+    // Lets go of what was made at a size.
+    void forget(const QString& size) {
+        const QString prefix = QStringLiteral("fit/%1/").arg(size);
+        std::erase_if(m_made, [&](const QString& id) { return id.startsWith(prefix); });
+        std::erase_if(m_ahead, [&](const auto& ahead) { return ahead.first.startsWith(prefix); });
     }
 
     // The id SceneShadows gives a kind at a size: a shadow alone of nine slices has no size,
     // a panel always has one.
     static QString idOf(const QString& size, const QString& kind) {
-        if (size == QLatin1String("0/0") && kind.count(QLatin1Char('/')) == 2)
+        if (size == QLatin1String(nineSlices) && kind.count(QLatin1Char('/')) == 2)
             return kind;
         return QStringLiteral("fit/%1/%2").arg(size, kind);
     }
 
+    static constexpr const char* nineSlices = "0/0";
+
     // Guards the members below: the engine may ask from its loading threads too.
     std::mutex m_mutex;
+    // Every kind asked for; the recent sizes, the latest first; the ids made or being made at
+    // those sizes and at nine slices, and those made ahead and not yet asked for.
     std::set<QString> m_kinds;
-    QString m_size;
+    std::deque<QString> m_sizes;
+    std::set<QString> m_made;
     std::map<QString, std::future<QImage>> m_ahead;
 };
 

@@ -21,9 +21,8 @@ QImage requested(QQmlEngine& engine, const QUrl& source) {
     return provider->requestImage(source.toString().mid(prefix.size()), &size, {});
 }
 
-// Pictures of a new size made ahead, while the first of them is asked for, are the pictures
-// asked for: every kind at every size, nine slices included, is the one a fresh provider
-// makes on its own.
+// Pictures made ahead, at a new size or at a recent one, are the pictures asked for: every
+// kind at every size, nine slices included, is the one a fresh provider makes on its own.
 TEST(SceneShadows, PicturesMadeAheadAreThoseAskedFor) {
     const QColor shadow(0x38, 0x6f, 0x1a, 0x1a);
     const QColor glow(0xff, 0x8f, 0xb3, 0x99);
@@ -41,8 +40,10 @@ TEST(SceneShadows, PicturesMadeAheadAreThoseAskedFor) {
             nineSlices ? shadows.source(20, 12, glow) : shadows.fitted(w, h, 20, 12, glow),
         };
     };
+    // Sizes new and recent, nine slices among them, and one that has dropped out of the recent.
     for (QSizeF size : {QSizeF(220, 87.25), QSizeF(220, 56.5), QSizeF(80, 63), QSizeF(220, 120),
-                        QSizeF(220, 54.5)}) {
+                        QSizeF(220, 87.25), QSizeF(220, 54.5), QSizeF(220, 76), QSizeF(220, 66),
+                        QSizeF(220, 80), QSizeF(80, 63), QSizeF(220, 150)}) {
         for (const QUrl& source : family(size.width(), size.height())) {
             SCOPED_TRACE(source.toString().toStdString());
             QQmlEngine fresh;
