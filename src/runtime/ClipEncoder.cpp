@@ -168,6 +168,12 @@ ClipEncoder::ClipEncoder(const std::filesystem::path& folder) {
                        m_config.hidden);
     }
     m_projection = pack("projection", m_config.hidden, m_config.projection);
+    std::size_t packed = m_patch.bytes() + m_projection.bytes();
+    for (const Layer& layer : m_layers) {
+        packed += layer.qkvWeight.bytes() + layer.outWeight.bytes() + layer.fc1Weight.bytes() +
+                  layer.fc2Weight.bytes();
+    }
+    m_resident.emplace(MemoryBudget::pictures().reserve(static_cast<std::int64_t>(packed)));
 
     FeatureDescription input;
     FeatureDescription output;

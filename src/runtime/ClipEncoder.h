@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/system/MemoryBudget.h"
 #include "runtime/ClipConfig.h"
 #include "runtime/ModelRuntime.h"
 #include "runtime/PackedMatrix.h"
@@ -7,6 +8,7 @@
 #include <cstddef>
 #include <filesystem>
 #include <memory>
+#include <optional>
 
 namespace quorrel {
 
@@ -18,6 +20,8 @@ namespace quorrel {
 //
 // The text tower runs only up to the pooled position (the end token): with causal attention
 // the positions after it cannot change it.
+//
+// The packed weights are reserved in MemoryBudget::pictures() for as long as the tower is loaded.
 class ClipEncoder : public CompiledModel {
 public:
     static constexpr const char* formatName = "quorrel-clip-encoder";
@@ -51,6 +55,8 @@ private:
     void runLayer(const Layer& layer, float* x, int rows, bool causal, int onlyRow,
                   float* scratch) const;
 
+    // First, so that the room goes back only after the weights below are freed.
+    std::optional<MemoryBudget::Share> m_resident;
     ClipTowerConfig m_config;
     const float* m_weights = nullptr;
     std::size_t m_mappedBytes = 0;

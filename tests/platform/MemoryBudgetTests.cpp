@@ -82,6 +82,42 @@ TEST(MemoryBudget, ACallLargerThanTheBudgetRunsAloneAndALargeCallIsNotPassedOver
     EXPECT_EQ(budget.held(), 0);
 }
 
+TEST(MemoryBudget, ReservedRoomIsLeftOutUntilItGoesAndACallStillRunsAloneWhenItFillsTheBudget) {
+    MemoryBudget budget(100);
+    std::optional<MemoryBudget::Share> weights(budget.reserve(60)); // taken at once, no call held
+    EXPECT_EQ(budget.reserved(), 60);
+    EXPECT_EQ(budget.held(), 0);
+    std::optional<MemoryBudget::Share> first(budget.take(30));
+    std::atomic<bool> secondIn{false};
+    std::thread second([&] {
+        const auto share = budget.take(20); // 30 + 20 fit in 100, not in the 40 left
+        secondIn = true;
+    });
+    waitUntilQueued(budget, 1);
+    EXPECT_FALSE(secondIn);
+    weights.reset(); // the room comes back to the waiting call
+    second.join();
+    EXPECT_TRUE(secondIn);
+    EXPECT_EQ(budget.reserved(), 0);
+    first.reset();
+
+    // Reservations larger than the whole budget: a call alone still runs, the next one waits.
+    const auto towers = budget.reserve(150);
+    std::optional<MemoryBudget::Share> alone(budget.take(10));
+    std::atomic<bool> nextIn{false};
+    std::thread next([&] {
+        const auto share = budget.take(10);
+        nextIn = true;
+    });
+    waitUntilQueued(budget, 1);
+    EXPECT_FALSE(nextIn);
+    alone.reset();
+    next.join();
+    EXPECT_TRUE(nextIn);
+    EXPECT_EQ(budget.held(), 0);
+    EXPECT_EQ(budget.reserved(), 150);
+}
+
 TEST(MemoryBudget, AShareNeverGivenBackDelaysLaterCallsOnlyForTheirPatience) {
     MemoryBudget budget(100, std::chrono::milliseconds(0));
     const auto lost = budget.take(100); // a call the watchdog gave up

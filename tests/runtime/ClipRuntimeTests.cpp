@@ -1,3 +1,4 @@
+#include "platform/system/MemoryBudget.h"
 #include "runtime/ClipCompiler.h"
 #include "runtime/ClipEncoder.h"
 #include "runtime/ClipTestSupport.h"
@@ -93,6 +94,21 @@ TEST_F(ClipRuntime, CompilesTwoNamedModelsWithDescribedFeatures) {
     EXPECT_EQ(s_text->inputs()[0].arrayType, ArrayType::int32);
     EXPECT_EQ(s_text->inputs()[0].shape, (std::vector<std::int64_t>{1, 77}));
     EXPECT_EQ(s_text->outputs()[0].name, "text_embeds");
+}
+
+TEST_F(ClipRuntime, ATowerReservesItsPackedWeightsInThePicturesBudgetWhileLoaded) {
+    MemoryBudget& budget = MemoryBudget::pictures();
+    for (const char* tower : {"clip-image.mlmodelc", "clip-text.mlmodelc"}) {
+        const std::int64_t before = budget.reserved();
+        std::shared_ptr<const CompiledModel> model = CompiledModel::load(s_folder->path() / tower);
+        const std::int64_t weights = static_cast<std::int64_t>(
+            std::filesystem::file_size(s_folder->path() / tower / ClipEncoder::weightsFile));
+        // Packed in f16 or f32 and padded to whole panels: some of the f32 file, never twice it.
+        EXPECT_GT(budget.reserved() - before, 0) << tower;
+        EXPECT_LT(budget.reserved() - before, 2 * weights) << tower;
+        model.reset();
+        EXPECT_EQ(budget.reserved(), before) << tower;
+    }
 }
 
 TEST_F(ClipRuntime, ImageEmbeddingsMatchTheReference) {
