@@ -3,8 +3,13 @@
 // ((user + sys) / wall / usable processors) and the engine's own timing lines.
 //
 //   bench_sort CORPUS [--clip PACKAGE.mlpackage] [--tokenizer DIR] [--concurrency N] [--quiet]
+//              [--memory-trace FILE]
 //
 // Without --concurrency the window is the hardware profile's. --quiet leaves out the log.
+// --memory-trace writes, every 20 ms of the sort, the seconds since its start, the resident
+// memory (anonymous and file-backed, MiB), what the pictures' budget holds (MiB), how many calls
+// wait for it and what is reserved in it (MiB), one line each, and prints the sample at the
+// resident peak.
 // Make a corpus with tools/gen-sort-corpus CORPUS. With --clip, the package (for example the
 // ViT-B/32-sized random checkpoint of tools/clip-reference.py) is compiled first and the
 // tokenizer defaults to the test fixture's. The output goes to a scratch folder, removed after.
@@ -15,19 +20,24 @@
 #include "engine/SortEngine.h"
 #include "engine/StageClock.h"
 #include "platform/system/Allocator.h"
+#include "platform/system/MemoryBudget.h"
 #include "platform/system/Processors.h"
 #include "runtime/ClipCompiler.h"
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <sys/resource.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -54,6 +64,57 @@ long peakMegabytes() {
     getrusage(RUSAGE_SELF, &usage);
     return usage.ru_maxrss / 1024;
 }
+
+// One line of /proc/self/status ("RssAnon:", "RssFile:"), in MiB; 0 when missing.
+long statusMegabytes(const std::string& text, std::string_view key) {
+    const std::size_t at = text.find(key);
+    return at == std::string::npos ? 0 : std::atol(text.c_str() + at + key.size()) / 1024;
+}
+
+// Samples the resident memory and the pictures' budget on its own thread while it lives.
+class MemoryTrace {
+public:
+    explicit MemoryTrace(const fs::path& file) : m_out(file), m_thread([this] { run(); }) {}
+    ~MemoryTrace() {
+        m_stop = true;
+        m_thread.join();
+        std::printf("memory trace: resident peak %ld MiB (anonymous %ld, file %ld) at %.1f s, "
+                    "the pictures' budget holding %ld MiB then (at most %ld MiB in the sort)\n",
+                    m_peak.anon + m_peak.file, m_peak.anon, m_peak.file, m_peak.seconds,
+                    m_peak.held, m_mostHeld);
+    }
+
+private:
+    struct Sample {
+        double seconds = 0;
+        long anon = 0;
+        long file = 0;
+        long held = 0;
+    };
+    void run() {
+        const auto start = Clock::now();
+        while (!m_stop) {
+            std::ifstream status("/proc/self/status");
+            const std::string text((std::istreambuf_iterator<char>(status)),
+                                   std::istreambuf_iterator<char>());
+            const MemoryBudget& budget = MemoryBudget::pictures();
+            const Sample sample{secondsSince(start), statusMegabytes(text, "RssAnon:"),
+                                statusMegabytes(text, "RssFile:"), budget.held() >> 20};
+            m_out << sample.seconds << ' ' << sample.anon << ' ' << sample.file << ' '
+                  << sample.held << ' ' << budget.waiting() << ' ' << (budget.reserved() >> 20)
+                  << '\n';
+            if (sample.anon + sample.file > m_peak.anon + m_peak.file)
+                m_peak = sample;
+            m_mostHeld = std::max(m_mostHeld, sample.held);
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    }
+    std::ofstream m_out;
+    std::atomic<bool> m_stop = false;
+    Sample m_peak;
+    long m_mostHeld = 0;
+    std::thread m_thread; // last: starts once the fields above are made
+};
 
 fs::path scratch() {
     const char* base = std::getenv("TMPDIR");
@@ -95,6 +156,7 @@ int main(int argc, char** argv) {
         fs::path(__FILE__).parent_path().parent_path() / "tests/fixtures/clip/tokenizer";
     std::optional<std::int64_t> concurrency;
     bool quiet = false;
+    std::optional<fs::path> memoryTrace;
     for (int i = 2; i < argc; ++i) {
         const std::string_view option = argv[i];
         if (option == "--quiet") {
@@ -110,6 +172,8 @@ int main(int argc, char** argv) {
             tokenizer = fs::absolute(argv[i]);
         else if (option == "--concurrency")
             concurrency = std::atoll(argv[i]);
+        else if (option == "--memory-trace")
+            memoryTrace = fs::absolute(argv[i]);
     }
 
     const fs::path work = scratch();
@@ -122,6 +186,9 @@ int main(int argc, char** argv) {
     if (concurrency)
         options.concurrency = *concurrency;
     std::map<std::string, int> kinds;
+    std::optional<MemoryTrace> trace;
+    if (memoryTrace)
+        trace.emplace(*memoryTrace);
     const double cpuBefore = cpuSeconds();
     const auto start = Clock::now();
     const SortRun run =
@@ -131,6 +198,7 @@ int main(int argc, char** argv) {
         });
     const double seconds = secondsSince(start);
     const double cpu = cpuSeconds() - cpuBefore;
+    trace.reset();
     Diag::flush();
 
     std::printf("engine %s · %zu files (", package ? "CLIP" : "basic", run.files.size());
