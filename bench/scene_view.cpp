@@ -17,6 +17,7 @@
 #include <QQmlComponent>
 #include <QQmlContext>
 #include <QQmlEngine>
+#include <QQmlIncubationController>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QtQml/qqmlextensionplugin.h>
@@ -249,6 +250,9 @@ int main(int argc, char** argv) {
     }
     QQuickWindow window;
     window.resize(1280, 800);
+    // As in the application, whose window is made by the QML engine, asynchronous loaders are
+    // incubated in the window's spare time between frames.
+    engine.setIncubationController(window.incubationController());
     root->setParentItem(window.contentItem());
 
     std::vector<double> mainTimes, frameTimes;
@@ -267,11 +271,39 @@ int main(int argc, char** argv) {
     std::atomic<Clock::rep> syncBegin{0}, syncEnd{0};
     bool measuring = false;
     const int grabFrame = qEnvironmentVariableIntValue("QUORREL_BENCH_GRAB");
+    // Records the frame that began at frameStart: the main thread's time and the whole frame's.
+    const auto record = [&](Clock::time_point end) {
+        const double sync = std::chrono::duration<double, std::milli>(
+                                Clock::duration(syncEnd.load() - syncBegin.load()))
+                                .count();
+        mainTimes.push_back(stepped + sync);
+        frameTimes.push_back(std::chrono::duration<double, std::milli>(end - frameStart).count());
+        if (logging) {
+            std::fprintf(stderr,
+                         "frame %d: main %.3f ms (step %.3f: model %.3f, cards %.3f, "
+                         "announce %.3f; sync %.3f), whole %.3f ms, stage %d, %d cards, "
+                         "%d inserted, %d removed, %d changed, %d counts, %d places, "
+                         "%d complete, %d incubating\n",
+                         scene.frame(), mainTimes.back(), stepped, scene.modelMs, scene.publishMs,
+                         scene.advanceMs, sync, frameTimes.back(),
+                         static_cast<int>(scene.engine().stage()), scene.cardModel()->rowCount(),
+                         events.inserted, events.removed, events.changed, events.counts,
+                         events.places, events.completed,
+                         engine.incubationController()->incubatingObjectCount());
+            events.clear();
+        }
+    };
     QObject::connect(&window, &QQuickWindow::afterAnimating, &scene, [&] {
-        frameStart = Clock::now();
+        const auto begin = Clock::now();
+        // The window rendered a frame of its own (an incubated item shown) before the last
+        // frame's swap was handled: that frame is recorded now, its sync done, its whole time
+        // taken up to this frame's start.
+        if (measuring)
+            record(begin);
+        frameStart = begin;
         measuring = true;
         scene.step();
-        stepped = std::chrono::duration<double, std::milli>(Clock::now() - frameStart).count();
+        stepped = std::chrono::duration<double, std::milli>(Clock::now() - begin).count();
     });
     QObject::connect(
         &window, &QQuickWindow::beforeSynchronizing, &window,
@@ -282,28 +314,9 @@ int main(int argc, char** argv) {
     QObject::connect(
         &window, &QQuickWindow::frameSwapped, &scene,
         [&] {
-            if (!measuring)
-                return;
-            measuring = false;
-            const auto end = Clock::now();
-            const double sync = std::chrono::duration<double, std::milli>(
-                                    Clock::duration(syncEnd.load() - syncBegin.load()))
-                                    .count();
-            mainTimes.push_back(stepped + sync);
-            frameTimes.push_back(
-                std::chrono::duration<double, std::milli>(end - frameStart).count());
-            if (logging) {
-                std::fprintf(stderr,
-                             "frame %d: main %.3f ms (step %.3f: model %.3f, cards %.3f, "
-                             "announce %.3f; sync %.3f), whole %.3f ms, stage %d, %d cards, "
-                             "%d inserted, %d removed, %d changed, %d counts, %d places, "
-                             "%d complete\n",
-                             scene.frame(), mainTimes.back(), stepped, scene.modelMs,
-                             scene.publishMs, scene.advanceMs, sync, frameTimes.back(),
-                             static_cast<int>(scene.engine().stage()),
-                             scene.cardModel()->rowCount(), events.inserted, events.removed,
-                             events.changed, events.counts, events.places, events.completed);
-                events.clear();
+            if (measuring) {
+                measuring = false;
+                record(Clock::now());
             }
             // QUORREL_BENCH_GRAB=N saves frame N as scene-view-N.png for a look.
             if (grabFrame > 0 && scene.frame() == grabFrame)
