@@ -109,81 +109,73 @@ Item {
         visible: card.flash > 0
     }
 
-    // The header's contents are made while a new card is still nearly transparent, over the
-    // frames after its insertion instead of all in the frame its row arrives; a card that is
-    // inserted whole (no fade, or reduced motion) has them at once, and a card that becomes
-    // whole before they are done makes the rest at once.
-    Loader {
-        objectName: "cardHeader"
+    Row {
+        id: header
         x: 10
         width: card.width - 20
         height: 30
-        asynchronous: card.appear < 1 && !card.still
-        sourceComponent: Row {
-            id: header
-            spacing: 6
+        spacing: 6
 
-            FolderIcon {
-                anchors.verticalCenter: parent.verticalCenter
-                width: 17
-                height: 13
-                category: card.category
-                open: card.glow
-            }
-            Text {
-                id: titleText
-                objectName: "cardTitle"
-                anchors.verticalCenter: parent.verticalCenter
-                // What the icon, the spacer, the mark, the counter and the gaps leave.
-                width: Math.max(0, header.width - 17 - 4 - counter.implicitWidth
-                                   - (mark.visible ? 14 + 4 * header.spacing : 3 * header.spacing))
-                text: card.title
-                font: Fonts.font("Inter Tight", 12.5, 600, false)
-                color: KitPalette.ink
-                elide: Text.ElideRight
-                maximumLineCount: 1
-            }
-            Item { width: 4; height: 1 }
-            DoneMark {
-                id: mark
-                anchors.verticalCenter: parent.verticalCenter
-                visible: card.doneAge >= 0
-                age: Math.max(0, card.doneAge)
-                markScale: card.doneScale
-            }
-            Item {
-                anchors.verticalCenter: parent.verticalCenter
-                width: counter.implicitWidth
-                height: counter.implicitHeight
+        FolderIcon {
+            anchors.verticalCenter: parent.verticalCenter
+            width: 17
+            height: 13
+            category: card.category
+            open: card.glow
+        }
+        Text {
+            id: titleText
+            objectName: "cardTitle"
+            anchors.verticalCenter: parent.verticalCenter
+            // What the icon, the spacer, the mark, the counter and the gaps leave.
+            width: Math.max(0, header.width - 17 - 4 - counter.implicitWidth
+                               - (mark.visible ? 14 + 4 * header.spacing : 3 * header.spacing))
+            text: card.title
+            font: Fonts.font("Inter Tight", 12.5, 600, false)
+            color: KitPalette.ink
+            elide: Text.ElideRight
+            maximumLineCount: 1
+        }
+        Item { width: 4; height: 1 }
+        DoneMark {
+            id: mark
+            anchors.verticalCenter: parent.verticalCenter
+            visible: card.doneAge >= 0
+            age: Math.max(0, card.doneAge)
+            markScale: card.doneScale
+        }
+        Item {
+            anchors.verticalCenter: parent.verticalCenter
+            width: counter.implicitWidth
+            height: counter.implicitHeight
 
-                Counter {
-                    id: counter
-                    objectName: "cardCounter"
-                    value: card.count
-                    font: Fonts.font("Inter Tight", 16, 700, false)
-                    gap: 3.5
-                    color: card.doneAge >= 0 ? KitPalette.accent : KitPalette.ink
-                    animated: !card.still
-                    // The card's counter follows a spring of response 0.3 s.
-                    rollDuration: 300
-                }
-                // The "+n" bubble hangs to the left of the number, rising and fading.
-                Rectangle {
-                    visible: card.plusN > 0 && !card.still
-                    x: -4 - width
-                    y: (counter.height - height) / 2 + 3 - 6 * card.plusT
-                    width: plusText.implicitWidth + 10
-                    height: plusText.implicitHeight + 2
-                    radius: height / 2
-                    color: Qt.rgba(1, 1, 1, 0.92)
-                    opacity: 1 - card.plusT * card.plusT
-                    Text {
-                        id: plusText
-                        anchors.centerIn: parent
-                        text: "+" + card.plusN
-                        font: Fonts.font("Inter Tight", 10.5, 700, false)
-                        color: KitPalette.accent
-                    }
+            Counter {
+                id: counter
+                objectName: "cardCounter"
+                value: card.count
+                font: Fonts.font("Inter Tight", 16, 700, false)
+                gap: 3.5
+                color: card.doneAge >= 0 ? KitPalette.accent : KitPalette.ink
+                animated: !card.still
+                // The card's counter follows a spring of response 0.3 s.
+                rollDuration: 300
+            }
+            // The "+n" bubble hangs to the left of the number, rising and fading.
+            Rectangle {
+                visible: card.plusN > 0 && !card.still
+                x: -4 - width
+                y: (counter.height - height) / 2 + 3 - 6 * card.plusT
+                width: plusText.implicitWidth + 10
+                height: plusText.implicitHeight + 2
+                radius: height / 2
+                color: Qt.rgba(1, 1, 1, 0.92)
+                opacity: 1 - card.plusT * card.plusT
+                Text {
+                    id: plusText
+                    anchors.centerIn: parent
+                    text: "+" + card.plusN
+                    font: Fonts.font("Inter Tight", 10.5, 700, false)
+                    color: KitPalette.accent
                 }
             }
         }
