@@ -5,12 +5,12 @@
 #include "engine/Box.h"
 #include "engine/SortEngine.h"
 #include "engine/Watchdog.h"
+#include "platform/system/DetachedThread.h"
 #include "platform/system/ThreadPriority.h"
 
 #include <condition_variable>
 #include <exception>
 #include <future>
-#include <thread>
 #include <utility>
 
 namespace quorrel {
@@ -48,8 +48,8 @@ void SortEngine::startWatched(const MediaItem& item, std::shared_ptr<const SortO
     // The watchdog thread is the file's child: it looks at the running step every period until
     // an answer is there, and hands that answer on. Every stall it reports therefore comes
     // before the file's answer, and it never waits for an abandoned analysis.
-    std::thread([flight, latch, watchdog, item, onStall = std::move(onStall),
-                 onResult = std::move(onResult)] {
+    startDetached([flight, latch, watchdog, item, onStall = std::move(onStall),
+                   onResult = std::move(onResult)] {
         ThreadPriority::lowerToUtility();
         Answer answer;
         for (;;) {
@@ -65,17 +65,17 @@ void SortEngine::startWatched(const MediaItem& item, std::shared_ptr<const SortO
                 latch->fire(fallbackAnswer(item));
         }
         onResult(answer->value);
-    }).detach();
+    });
 
     // The analysis thread holds the engine and everything it reads, so that a thread given up
     // by the watchdog may run on after the sort has ended. Its late answer is dropped.
     try {
-        std::thread([self = shared_from_this(), latch, item, options, watch = watchdog->watch()] {
+        startDetached([self = shared_from_this(), latch, item, options, watch = watchdog->watch()] {
             ThreadPriority::lowerToUtility();
             Analysis analysis = self->analyzeSafely(item, *options, *watch);
             watch->endItem(item.id);
             latch->fire(std::make_shared<const Box<Analysis>>(std::move(analysis)));
-        }).detach();
+        });
     } catch (const std::exception& error) {
         Diag::log("pass 1: no thread for a " + std::string(rawValue(item.kind)) + " · " +
                   Diag::describe(error) + " · named from its file name");
