@@ -258,7 +258,8 @@ int main(int argc, char** argv) {
     std::vector<double> mainTimes, frameTimes;
     // QUORREL_BENCH_LOG=1 writes a line per frame to the standard error, between Qt's own
     // messages (the QML engine's garbage collections with QT_LOGGING_RULES=qt.qml.gc.*=true):
-    // the frame's times and what happened in it.
+    // the frame's start on the monotonic clock (to line up with `perf record -k CLOCK_MONOTONIC`),
+    // its times and what happened in it.
     FrameEvents events;
     const bool logging = qEnvironmentVariableIntValue("QUORREL_BENCH_LOG") > 0;
     if (logging)
@@ -280,15 +281,16 @@ int main(int argc, char** argv) {
         frameTimes.push_back(std::chrono::duration<double, std::milli>(end - frameStart).count());
         if (logging) {
             std::fprintf(stderr,
-                         "frame %d: main %.3f ms (step %.3f: model %.3f, cards %.3f, "
+                         "frame %d at %.6f: main %.3f ms (step %.3f: model %.3f, cards %.3f, "
                          "announce %.3f; sync %.3f), whole %.3f ms, stage %d, %d cards, "
                          "%d inserted, %d removed, %d changed, %d counts, %d places, "
                          "%d complete, %d incubating\n",
-                         scene.frame(), mainTimes.back(), stepped, scene.modelMs, scene.publishMs,
-                         scene.advanceMs, sync, frameTimes.back(),
-                         static_cast<int>(scene.engine().stage()), scene.cardModel()->rowCount(),
-                         events.inserted, events.removed, events.changed, events.counts,
-                         events.places, events.completed,
+                         scene.frame(),
+                         std::chrono::duration<double>(frameStart.time_since_epoch()).count(),
+                         mainTimes.back(), stepped, scene.modelMs, scene.publishMs, scene.advanceMs,
+                         sync, frameTimes.back(), static_cast<int>(scene.engine().stage()),
+                         scene.cardModel()->rowCount(), events.inserted, events.removed,
+                         events.changed, events.counts, events.places, events.completed,
                          engine.incubationController()->incubatingObjectCount());
             events.clear();
         }

@@ -23,62 +23,60 @@ Row {
         delegate: Item {
             id: cell
             required property string character
-            // The character shown before the last change, leaving while it rolls.
-            required property string leaving
+            // The texts that take turns: after an even number of rolls the first shows the
+            // character and the second the one before it, leaving while it rolls; after an odd
+            // number the other way round. The one that showed the last character keeps its text
+            // and leaves with it while the other takes the new one, so a change lays out one text.
+            required property string evenText
+            required property string oddText
             required property int rolls
             required property int place
             required property bool startsGroup
-            // 0 when a new character has just come, 1 once it rests.
-            property real progress: 1
-            property bool animated: counter.animated
-            readonly property bool rolling: roll.running
+            // Follows `rolls`, easing out over the roll's duration when it counts up: the way from
+            // the last count to it is the roll's progress, 0 when a new character has just come
+            // and 1 once it rests. A new change while one rolls starts the next roll from there.
+            property real rolled: rolls
+            Behavior on rolled {
+                enabled: counter.animated
+                NumberAnimation {
+                    duration: counter.rollDuration
+                    easing.type: Easing.OutQuad
+                }
+            }
+            readonly property real progress:
+                Math.max(0, Math.min(1, 1 - (cell.rolls - cell.rolled)))
+            readonly property bool rolling: cell.progress < 1
+            readonly property bool evenComes: cell.rolls % 2 === 0
             objectName: "counterPlace" + place
 
             // A digit group is set `gap` apart from the one to its left.
             width: box.x + box.width
             height: box.height
 
-            onRollsChanged: {
-                if (cell.animated) {
-                    roll.restart()
-                } else {
-                    roll.stop()
-                    progress = 1
-                }
-            }
-
-            NumberAnimation {
-                id: roll
-                target: cell
-                property: "progress"
-                from: 0
-                to: 1
-                duration: counter.rollDuration
-                easing.type: Easing.OutQuad
-            }
             Item {
                 id: box
                 x: cell.startsGroup ? counter.gap : 0
-                width: shown.implicitWidth
-                height: shown.implicitHeight
+                width: cell.evenComes ? even.implicitWidth : odd.implicitWidth
+                height: cell.evenComes ? even.implicitHeight : odd.implicitHeight
                 clip: cell.rolling
 
                 Text {
-                    id: shown
-                    text: cell.character
+                    id: even
+                    visible: cell.evenComes || cell.rolling
+                    text: cell.evenText
                     font: counter.font
                     color: counter.color
-                    y: (1 - cell.progress) * 0.6 * height
-                    opacity: cell.progress
+                    y: (cell.evenComes ? 1 - cell.progress : -cell.progress) * 0.6 * height
+                    opacity: cell.evenComes ? cell.progress : 1 - cell.progress
                 }
                 Text {
-                    id: leavingText
-                    visible: cell.rolling
-                    text: cell.leaving
+                    id: odd
+                    visible: !cell.evenComes || cell.rolling
+                    text: cell.oddText
                     font: counter.font
                     color: counter.color
-                    y: -cell.progress * 0.6 * height
-                    opacity: 1 - cell.progress
+                    y: (cell.evenComes ? -cell.progress : 1 - cell.progress) * 0.6 * height
+                    opacity: cell.evenComes ? 1 - cell.progress : cell.progress
                 }
             }
         }

@@ -64,7 +64,9 @@ void CounterCells::setValue(int value) {
             cell.leaving = cell.character;
             cell.character = now.character;
             cell.rolls += 1;
-            roles = {characterRole, leavingRole, rollsRole};
+            // Of the two turn-taking texts, only the one taking the new character changes.
+            roles = {characterRole, leavingRole, cell.rolls % 2 == 0 ? evenTextRole : oddTextRole,
+                     rollsRole};
         }
         if (cell.startsGroup != now.startsGroup) {
             cell.startsGroup = now.startsGroup;
@@ -91,6 +93,10 @@ QVariant CounterCells::data(const QModelIndex& index, int role) const {
         return cell.leaving;
     case rollsRole:
         return cell.rolls;
+    case evenTextRole:
+        return cell.rolls % 2 == 0 ? cell.character : cell.leaving;
+    case oddTextRole:
+        return cell.rolls % 2 == 0 ? cell.leaving : cell.character;
     case placeRole:
         return static_cast<int>(m_cells.size()) - 1 - index.row();
     case startsGroupRole:
@@ -101,10 +107,8 @@ QVariant CounterCells::data(const QModelIndex& index, int role) const {
 }
 
 QHash<int, QByteArray> CounterCells::roleNames() const {
-    return {{characterRole, "character"},
-            {leavingRole, "leaving"},
-            {rollsRole, "rolls"},
-            {placeRole, "place"},
+    return {{characterRole, "character"},    {leavingRole, "leaving"}, {rollsRole, "rolls"},
+            {evenTextRole, "evenText"},      {oddTextRole, "oddText"}, {placeRole, "place"},
             {startsGroupRole, "startsGroup"}};
 }
 

@@ -40,8 +40,12 @@ class CounterCells : public QAbstractListModel, public QQmlParserStatus {
 public:
     enum Role {
         characterRole = Qt::UserRole + 1,
-        leavingRole,     // the character shown before the last change ("" for none yet)
-        rollsRole,       // how many times the character changed since the row came
+        leavingRole, // the character shown before the last change ("" for none yet)
+        rollsRole,   // how many times the character changed since the row came
+        // Two texts taking turns: the character after an even number of rolls and the one
+        // leaving after an odd number, and the other way round; a change sets only one of them.
+        evenTextRole,
+        oddTextRole,
         placeRole,       // counted from the right, from 0
         startsGroupRole, // the first character of a digit group other than the leftmost
     };

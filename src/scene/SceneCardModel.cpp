@@ -182,6 +182,8 @@ void SceneCardModel::publish(std::vector<Card> cards, std::optional<double> now,
             update(r, std::move(leaving));
         }
     }
+    int inserted = 0;
+    bool waiting = false;
     for (std::size_t c = 0; c < cards.size(); ++c) {
         Card& card = cards[c];
         if (rowOf[c] >= 0) {
@@ -192,6 +194,11 @@ void SceneCardModel::publish(std::vector<Card> cards, std::optional<double> now,
             update(rowOf[c], std::move(card));
             continue;
         }
+        if (animate && inserted == insertionsPerFrame) {
+            waiting = true;
+            continue;
+        }
+        ++inserted;
         Row row;
         row.level = animate ? 0 : 1;
         row.levelAt = t;
@@ -202,7 +209,7 @@ void SceneCardModel::publish(std::vector<Card> cards, std::optional<double> now,
         m_rows.push_back(std::move(row));
         endInsertRows();
     }
-    m_transitioning = false;
+    m_transitioning = waiting;
     for (const Row& row : m_rows)
         m_transitioning = m_transitioning || row.leaving || levelOf(row) < 1;
 }

@@ -21,7 +21,9 @@ namespace quorrel {
 // row of the same category takes the values of the next frame, in order where several share
 // one); new rows are appended. Published with a time, cards come and go with a transition: a new
 // card's `appear` rises from 0 to 1 over `transitionSeconds`, and a card that left stays, with
-// its last values, while its `appear` falls back to 0. Main thread only.
+// its last values, while its `appear` falls back to 0; then at most `insertionsPerFrame` new rows
+// come in one frame and the others in the frames after, in their order, so that making their
+// delegates is spread over frames instead of stalling one. Main thread only.
 class SceneCardModel : public QAbstractListModel {
     Q_OBJECT
     QML_ELEMENT
@@ -47,6 +49,7 @@ public:
     };
 
     static constexpr double transitionSeconds = 0.5;
+    static constexpr int insertionsPerFrame = 8;
 
     // One card's values in a frame.
     struct Card {
@@ -76,10 +79,11 @@ public:
 
     // Makes the rows these cards: changed roles of existing rows are announced, rows whose
     // category is no longer among them removed, new ones appended. With `now` (seconds), rows
-    // come and go with their transition, and `still` (reduce motion) skips it.
+    // come and go with their transition, new ones a few a frame, and `still` (reduce motion) skips
+    // it.
     void publish(std::vector<Card> cards, std::optional<double> now = std::nullopt,
                  bool still = false);
-    // Whether a card is still coming or going.
+    // Whether a card is still coming, waiting to come or going.
     bool transitioning() const;
 
     int rowCount(const QModelIndex& parent = {}) const override;

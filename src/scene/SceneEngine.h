@@ -14,6 +14,7 @@
 
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <limits>
 #include <memory>
@@ -237,7 +238,7 @@ public:
     std::optional<double> endStart() const { return m_endStart; }
     double collectStart() const { return m_collectStart; }
     double collectEnd() const { return m_collectEnd; }
-    const std::vector<Queued>& queue() const { return m_queue; }
+    const std::deque<Queued>& queue() const { return m_queue; }
     const std::vector<int>& rankOwner() const { return m_rankOwner; }
     int inBlob() const { return m_inBlob; }
     const std::vector<double>& launchTimes() const { return m_launchTimes; }
@@ -297,7 +298,8 @@ private:
     std::optional<double> m_endStart;
     double m_collectStart = 0;
     double m_collectEnd = 0;
-    std::vector<Queued> m_queue;
+    // Files waiting for their departure, soonest first; they leave from the front.
+    std::deque<Queued> m_queue;
     std::vector<int> m_rankOwner;
     int m_inBlob = 0;
     std::vector<double> m_launchTimes;

@@ -169,6 +169,58 @@ TEST(SceneCardModel, CardsComeAndGoWithATransition) {
     EXPECT_FALSE(model.transitioning());
 }
 
+// Many cards arriving in one frame come in a few a frame, in their order, each fading in from
+// its own arrival, and the model reports a transition until the last is in; a card that leaves
+// before its turn never comes. Reduce motion and publishing without a time put them all in at once.
+TEST(SceneCardModel, ManyNewCardsComeInAFewAFrameInTheirOrder) {
+    SceneCardModel model;
+    const int perFrame = SceneCardModel::insertionsPerFrame;
+    // More than two frames' worth; the last leaves again before its turn.
+    const int count = 2 * perFrame + 3;
+    const int staying = count - 1;
+    std::vector<QString> names;
+    std::vector<Card> all;
+    for (int i = 0; i < count; ++i) {
+        names.push_back(QStringLiteral("c%1").arg(i));
+        Card card = named("", 100.0 * i);
+        card.category = names.back();
+        all.push_back(card);
+    }
+    const std::vector<Card> shown(all.begin(), all.begin() + staying);
+    QSignalSpy inserted(&model, &SceneCardModel::rowsInserted);
+    std::vector<int> rowsAfter, expected;
+    double t = 1.0;
+    for (int frame = 0; frame < staying / perFrame + 2; ++frame, t += 0.016) {
+        model.publish(frame == 0 ? all : shown, t);
+        rowsAfter.push_back(model.rowCount());
+        expected.push_back(std::min(staying, (frame + 1) * perFrame));
+        if (model.rowCount() < staying) {
+            EXPECT_TRUE(model.transitioning());
+        }
+    }
+    EXPECT_EQ(rowsAfter, expected);
+    for (const QList<QVariant>& rows : inserted)
+        EXPECT_LE(rows.at(2).toInt() - rows.at(1).toInt() + 1, perFrame);
+    for (int r = 0; r < model.rowCount(); ++r)
+        EXPECT_EQ(model.data(model.index(r), SceneCardModel::categoryRole).toString(),
+                  names[static_cast<std::size_t>(r)]);
+    EXPECT_EQ(appearOf(model, names.back()), -1);
+    // The last to come in is still fading in when the first is nearly shown.
+    EXPECT_GT(appearOf(model, names.front()), appearOf(model, names[staying - 1]));
+    EXPECT_GT(appearOf(model, names[staying - 1]), 0);
+
+    for (const bool still : {true, false}) {
+        SceneCardModel at;
+        if (still) {
+            at.publish(all, 1.0, true);
+        } else {
+            at.publish(all);
+        }
+        EXPECT_EQ(at.rowCount(), count);
+        EXPECT_FALSE(at.transitioning());
+    }
+}
+
 // Rows follow their categories: when a card in the middle goes, the cards after it keep their
 // own rows (and delegates) instead of shifting into the row before.
 TEST(SceneCardModel, ARowKeepsItsCategory) {
