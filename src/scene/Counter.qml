@@ -22,11 +22,11 @@ Row {
         model: CounterCells { value: counter.value }
         delegate: Item {
             id: cell
-            required property string character
             // The texts that take turns: after an even number of rolls the first shows the
             // character and the second the one before it, leaving while it rolls; after an odd
             // number the other way round. The one that showed the last character keeps its text
-            // and leaves with it while the other takes the new one, so a change lays out one text.
+            // and leaves with it while the other takes the new one, so a change lays out one text
+            // (and, as a string property of QML's, makes one string in the engine's heap).
             required property string evenText
             required property string oddText
             required property int rolls

@@ -12,13 +12,23 @@ Item {
     width: 14
     height: 14
 
-    Repeater {
-        model: mark.age < 0.9 ? 6 : 0
-        delegate: DoneSparkle {
-            required index
-            age: mark.age
-            markSize: mark.width
-        }
+    // The burst, made when the mark comes and gone once its sparkles are.
+    Loader {
+        id: burst
+        active: mark.age < 0.9
+        sourceComponent: DoneSparkles {}
+    }
+    Binding {
+        target: burst.item
+        property: "age"
+        value: mark.age
+        when: burst.status === Loader.Ready
+    }
+    Binding {
+        target: burst.item
+        property: "markSize"
+        value: mark.width
+        when: burst.status === Loader.Ready
     }
     Rectangle {
         anchors.fill: parent

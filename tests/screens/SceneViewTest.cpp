@@ -158,8 +158,24 @@ TEST(SceneView, ACounterRollsOnlyTheDigitsThatChanged) {
         ASSERT_TRUE(cell);
         EXPECT_DOUBLE_EQ(cell->property("progress").toDouble(), 1);
     }
-    EXPECT_EQ(place(moving, 0)->property("character").toString(), "0");
-    EXPECT_EQ(place(moving, 1)->property("character").toString(), "4");
+    // What a place shows: the text of its one visible character once nothing rolls.
+    auto shown = [&](QQuickItem* counter, int n) {
+        QStringList texts;
+        std::function<void(QQuickItem*)> collect = [&](QQuickItem* item) {
+            if (!item->isVisible())
+                return;
+            if (item->inherits("QQuickText"))
+                texts << item->property("text").toString();
+            for (QQuickItem* child : item->childItems())
+                collect(child);
+        };
+        collect(place(counter, n));
+        return texts.join('|');
+    };
+    EXPECT_EQ(shown(moving, 0), "0");
+    EXPECT_EQ(shown(moving, 1), "4");
+    EXPECT_EQ(shown(moving, 2), "2");
+    EXPECT_EQ(shown(still, 0), "0");
 }
 
 } // namespace
