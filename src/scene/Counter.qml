@@ -32,20 +32,30 @@ Row {
             required property int rolls
             required property int place
             required property bool startsGroup
-            // Follows `rolls`, easing out over the roll's duration when it counts up: the way from
-            // the last count to it is the roll's progress, 0 when a new character has just come
-            // and 1 once it rests. A new change while one rolls starts the next roll from there.
-            property real rolled: rolls
-            Behavior on rolled {
-                enabled: counter.animated
-                NumberAnimation {
-                    duration: counter.rollDuration
-                    easing.type: Easing.OutQuad
-                }
+            // 0 when a new character has just come, 1 once it rests.
+            property real progress: 1
+            property bool animated: counter.animated
+            readonly property bool rolling: roll.running
+
+            // Each change rolls anew from the start. The animation is restarted through its
+            // `running` property, which the compiled handler sets directly, rather than by a
+            // call, for which the QML engine would make a function object on every change.
+            onRollsChanged: {
+                roll.running = false
+                if (cell.animated)
+                    roll.running = true
+                else
+                    progress = 1
             }
-            readonly property real progress:
-                Math.max(0, Math.min(1, 1 - (cell.rolls - cell.rolled)))
-            readonly property bool rolling: cell.progress < 1
+            NumberAnimation {
+                id: roll
+                target: cell
+                property: "progress"
+                from: 0
+                to: 1
+                duration: counter.rollDuration
+                easing.type: Easing.OutQuad
+            }
             readonly property bool evenComes: cell.rolls % 2 === 0
             objectName: "counterPlace" + place
 

@@ -176,6 +176,17 @@ TEST(SceneView, ACounterRollsOnlyTheDigitsThatChanged) {
     EXPECT_EQ(shown(moving, 1), "4");
     EXPECT_EQ(shown(moving, 2), "2");
     EXPECT_EQ(shown(still, 0), "0");
+
+    // Changes that come while places still roll: each place ends showing the last value's
+    // character alone.
+    for (int value : {1241, 1242, 1250, 1251, 1239}) {
+        moving->setProperty("value", value);
+        QTest::qWait(40);
+    }
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !rolling(moving, 0) && !rolling(moving, 1); }, 2000));
+    EXPECT_EQ(shown(moving, 0), "9");
+    EXPECT_EQ(shown(moving, 1), "3");
+    EXPECT_EQ(shown(moving, 2), "2");
 }
 
 } // namespace
