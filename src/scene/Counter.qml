@@ -26,9 +26,9 @@ Row {
             // character and the second the one before it, leaving while it rolls; after an odd
             // number the other way round. The one that showed the last character keeps its text
             // and leaves with it while the other takes the new one, so a change lays out one text
-            // (and, as a string property of QML's, makes one string in the engine's heap).
-            required property string evenText
-            required property string oddText
+            // (the texts are read from an object of the model's, so that a new character makes
+            // no string in the QML engine's heap).
+            required property CounterTexts texts
             required property int rolls
             required property int place
             required property bool startsGroup
@@ -73,7 +73,7 @@ Row {
                 Text {
                     id: even
                     visible: cell.evenComes || cell.rolling
-                    text: cell.evenText
+                    text: cell.texts ? cell.texts.even : ""
                     font: counter.font
                     color: counter.color
                     y: (cell.evenComes ? 1 - cell.progress : -cell.progress) * 0.6 * height
@@ -82,7 +82,7 @@ Row {
                 Text {
                     id: odd
                     visible: !cell.evenComes || cell.rolling
-                    text: cell.oddText
+                    text: cell.texts ? cell.texts.odd : ""
                     font: counter.font
                     color: counter.color
                     y: (cell.evenComes ? -cell.progress : 1 - cell.progress) * 0.6 * height

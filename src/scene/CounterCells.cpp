@@ -6,8 +6,29 @@ namespace quorrel {
 
 CounterCells::CounterCells(QObject* parent) : CounterCells(QLocale(), parent) {}
 
+void CounterTexts::set(const QString& even, const QString& odd) {
+    if (even != m_even) {
+        m_even = even;
+        emit evenChanged();
+    }
+    if (odd != m_odd) {
+        m_odd = odd;
+        emit oddChanged();
+    }
+}
+
 CounterCells::CounterCells(const QLocale& locale, QObject* parent)
-    : QAbstractListModel(parent), m_locale(locale), m_cells(cellsOf(0)) {}
+    : QAbstractListModel(parent), m_locale(locale), m_cells(cellsOf(0)) {
+    for (Cell& cell : m_cells)
+        showTexts(cell);
+}
+
+void CounterCells::showTexts(Cell& cell) {
+    if (!cell.texts)
+        cell.texts = new CounterTexts(this);
+    const bool even = cell.rolls % 2 == 0;
+    cell.texts->set(even ? cell.character : cell.leaving, even ? cell.leaving : cell.character);
+}
 
 std::vector<CounterCells::Cell> CounterCells::cellsOf(int value) const {
     std::vector<Cell> cells;
@@ -29,7 +50,11 @@ void CounterCells::classBegin() {
 void CounterCells::componentComplete() {
     m_complete = true;
     beginResetModel();
+    for (const Cell& cell : m_cells)
+        cell.texts->deleteLater();
     m_cells = cellsOf(m_value);
+    for (Cell& cell : m_cells)
+        showTexts(cell);
     endResetModel();
 }
 
@@ -50,10 +75,16 @@ void CounterCells::setValue(int value) {
         const int added = size(next) - size(m_cells);
         beginInsertRows({}, 0, added - 1);
         m_cells.insert(m_cells.begin(), next.begin(), next.begin() + added);
+        for (int row = 0; row < added; ++row)
+            showTexts(m_cells[static_cast<std::size_t>(row)]);
         endInsertRows();
     } else if (size(next) < size(m_cells)) {
         beginRemoveRows({}, 0, size(m_cells) - size(next) - 1);
-        m_cells.erase(m_cells.begin(), m_cells.begin() + (size(m_cells) - size(next)));
+        const auto gone = m_cells.begin() + (size(m_cells) - size(next));
+        // The delegates of the rows that go may still read their texts until they are gone.
+        for (auto cell = m_cells.begin(); cell != gone; ++cell)
+            cell->texts->deleteLater();
+        m_cells.erase(m_cells.begin(), gone);
         endRemoveRows();
     }
     for (int row = 0; row < size(m_cells); ++row) {
@@ -65,8 +96,8 @@ void CounterCells::setValue(int value) {
             cell.character = now.character;
             cell.rolls += 1;
             // Of the two turn-taking texts, only the one taking the new character changes.
-            roles = {characterRole, leavingRole, cell.rolls % 2 == 0 ? evenTextRole : oddTextRole,
-                     rollsRole};
+            showTexts(cell);
+            roles = {characterRole, leavingRole, rollsRole};
         }
         if (cell.startsGroup != now.startsGroup) {
             cell.startsGroup = now.startsGroup;
@@ -93,10 +124,8 @@ QVariant CounterCells::data(const QModelIndex& index, int role) const {
         return cell.leaving;
     case rollsRole:
         return cell.rolls;
-    case evenTextRole:
-        return cell.rolls % 2 == 0 ? cell.character : cell.leaving;
-    case oddTextRole:
-        return cell.rolls % 2 == 0 ? cell.leaving : cell.character;
+    case textsRole:
+        return QVariant::fromValue(static_cast<QObject*>(cell.texts));
     case placeRole:
         return static_cast<int>(m_cells.size()) - 1 - index.row();
     case startsGroupRole:
@@ -107,9 +136,9 @@ QVariant CounterCells::data(const QModelIndex& index, int role) const {
 }
 
 QHash<int, QByteArray> CounterCells::roleNames() const {
-    return {{characterRole, "character"},    {leavingRole, "leaving"}, {rollsRole, "rolls"},
-            {evenTextRole, "evenText"},      {oddTextRole, "oddText"}, {placeRole, "place"},
-            {startsGroupRole, "startsGroup"}};
+    return {{characterRole, "character"}, {leavingRole, "leaving"},
+            {rollsRole, "rolls"},         {textsRole, "texts"},
+            {placeRole, "place"},         {startsGroupRole, "startsGroup"}};
 }
 
 } // namespace quorrel

@@ -24,6 +24,34 @@ struct AbstractListModelForeign {
     QML_ANONYMOUS
 };
 
+// The two texts of one counter place that take turns (see CounterCells), read by its delegate as
+// properties of an object rather than as roles: a role declared in QML holds a new character as a
+// string made in the QML engine's heap, where every change of a ticking count would add to what
+// its garbage collector has to sweep.
+class CounterTexts : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("a counter's cells make their texts")
+    Q_PROPERTY(QString even READ even NOTIFY evenChanged FINAL)
+    Q_PROPERTY(QString odd READ odd NOTIFY oddChanged FINAL)
+
+public:
+    using QObject::QObject;
+
+    QString even() const { return m_even; }
+    QString odd() const { return m_odd; }
+    // Announces only the text that changed.
+    void set(const QString& even, const QString& odd);
+
+signals:
+    void evenChanged();
+    void oddChanged();
+
+private:
+    QString m_even;
+    QString m_odd;
+};
+
 // The character cells of a counter's number, left to right, as a list model for its delegates:
 // the locale's integer text split into digit groups (SceneCount), one row per character, each
 // row keeping its place counted from the right. A new value changes only the rows whose
@@ -42,10 +70,10 @@ public:
         characterRole = Qt::UserRole + 1,
         leavingRole, // the character shown before the last change ("" for none yet)
         rollsRole,   // how many times the character changed since the row came
-        // Two texts taking turns: the character after an even number of rolls and the one
-        // leaving after an odd number, and the other way round; a change sets only one of them.
-        evenTextRole,
-        oddTextRole,
+        // The place's CounterTexts: two texts taking turns, the character after an even number
+        // of rolls and the one leaving after an odd number, and the other way round, so that a
+        // change sets only one of them.
+        textsRole,
         placeRole,       // counted from the right, from 0
         startsGroupRole, // the first character of a digit group other than the leftmost
     };
@@ -73,10 +101,14 @@ private:
         QString leaving;
         int rolls = 0;
         bool startsGroup = false;
+        // Made for the rows of the model, and let go of when a row goes.
+        CounterTexts* texts = nullptr;
     };
 
-    // The cells of a value, left to right, with nothing leaving.
+    // The cells of a value, left to right, with nothing leaving and no texts made.
     std::vector<Cell> cellsOf(int value) const;
+    // Gives a row's cell its texts object, or brings the one it has up to date.
+    void showTexts(Cell& cell);
 
     QLocale m_locale;
     int m_value = 0;

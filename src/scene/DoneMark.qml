@@ -12,10 +12,13 @@ Item {
     width: 14
     height: 14
 
-    // The burst, made when the mark comes and gone once its sparkles are.
+    // The burst, made when the mark comes and gone once its sparkles are. It is made in the
+    // window's spare time between frames: at the end a wave of cards completes a few a frame, and
+    // the sparkles, which start as specks at the mark, may come a frame later.
     Loader {
         id: burst
         active: mark.age < 0.9
+        asynchronous: true
         sourceComponent: DoneSparkles {}
     }
     Binding {
