@@ -8,12 +8,14 @@
 #include <QQuickImageProvider>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <deque>
 #include <future>
 #include <map>
 #include <mutex>
 #include <set>
+#include <vector>
 
 namespace quorrel {
 
@@ -171,6 +173,7 @@ private:
             return made.get();
         }
         m_made.insert(id);
+        std::erase_if(m_dropped, isDone);
         if (size != QLatin1String(nineSlices) &&
             std::find(m_sizes.begin(), m_sizes.end(), size) == m_sizes.end()) {
             m_sizes.push_front(size);
@@ -194,11 +197,24 @@ private:
         return makePicture(id);
     }
 
-    // Lets go of what was made at a size.
+    // Lets go of what was made at a size. A picture still being made is kept until it is done,
+    // since letting go of its future would wait for its thread here, on the asking thread.
     void forget(const QString& size) {
         const QString prefix = QStringLiteral("fit/%1/").arg(size);
         std::erase_if(m_made, [&](const QString& id) { return id.startsWith(prefix); });
-        std::erase_if(m_ahead, [&](const auto& ahead) { return ahead.first.startsWith(prefix); });
+        for (auto ahead = m_ahead.begin(); ahead != m_ahead.end();) {
+            if (!ahead->first.startsWith(prefix)) {
+                ++ahead;
+                continue;
+            }
+            if (!isDone(ahead->second))
+                m_dropped.push_back(std::move(ahead->second));
+            ahead = m_ahead.erase(ahead);
+        }
+    }
+
+    static bool isDone(const std::future<QImage>& made) {
+        return made.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
     }
 
     // The id SceneShadows gives a kind at a size: a shadow alone of nine slices has no size,
@@ -219,6 +235,8 @@ private:
     std::deque<QString> m_sizes;
     std::set<QString> m_made;
     std::map<QString, std::future<QImage>> m_ahead;
+    // Pictures of sizes let go of that were still being made.
+    std::vector<std::future<QImage>> m_dropped;
 };
 
 } // namespace
