@@ -3,13 +3,15 @@
 // ((user + sys) / wall / usable processors) and the engine's own timing lines.
 //
 //   bench_sort CORPUS [--clip PACKAGE.mlpackage] [--tokenizer DIR] [--concurrency N] [--quiet]
-//              [--memory-trace FILE]
+//              [--memory-trace FILE] [--results FILE]
 //
 // Without --concurrency the window is the hardware profile's. --quiet leaves out the log.
 // --memory-trace writes, every 20 ms of the sort, the seconds since its start, the resident
 // memory (anonymous and file-backed, MiB), what the pictures' budget holds (MiB), how many calls
 // wait for it and what is reserved in it (MiB), one line each, and prints the sample at the
-// resident peak.
+// resident peak, and the share of the usable processors busy since the sample before (%).
+// --results writes where each file was put, one path under the output folder a line, sorted, to
+// compare the sorts of two builds.
 // Make a corpus with tools/gen-sort-corpus CORPUS. With --clip, the package (for example the
 // ViT-B/32-sized random checkpoint of tools/clip-reference.py) is compiled first and the
 // tokenizer defaults to the test fixture's. The output goes to a scratch folder, removed after.
@@ -39,6 +41,7 @@
 #include <sys/resource.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -87,22 +90,33 @@ public:
 private:
     struct Sample {
         double seconds = 0;
+        double cpu = 0;
         long anon = 0;
         long file = 0;
         long held = 0;
     };
     void run() {
         const auto start = Clock::now();
+        const double processors = static_cast<double>(Processors::current().usable());
+        double lastSeconds = 0;
+        double lastCpu = cpuSeconds();
         while (!m_stop) {
             std::ifstream status("/proc/self/status");
             const std::string text((std::istreambuf_iterator<char>(status)),
                                    std::istreambuf_iterator<char>());
             const MemoryBudget& budget = MemoryBudget::pictures();
-            const Sample sample{secondsSince(start), statusMegabytes(text, "RssAnon:"),
+            const Sample sample{secondsSince(start), cpuSeconds(),
+                                statusMegabytes(text, "RssAnon:"),
                                 statusMegabytes(text, "RssFile:"), budget.held() >> 20};
+            const double busy =
+                sample.seconds > lastSeconds
+                    ? 100.0 * (sample.cpu - lastCpu) / (sample.seconds - lastSeconds) / processors
+                    : 0.0;
+            lastSeconds = sample.seconds;
+            lastCpu = sample.cpu;
             m_out << sample.seconds << ' ' << sample.anon << ' ' << sample.file << ' '
                   << sample.held << ' ' << budget.waiting() << ' ' << (budget.reserved() >> 20)
-                  << '\n';
+                  << ' ' << static_cast<int>(busy) << '\n';
             if (sample.anon + sample.file > m_peak.anon + m_peak.file)
                 m_peak = sample;
             m_mostHeld = std::max(m_mostHeld, sample.held);
@@ -157,6 +171,7 @@ int main(int argc, char** argv) {
     std::optional<std::int64_t> concurrency;
     bool quiet = false;
     std::optional<fs::path> memoryTrace;
+    std::optional<fs::path> results;
     for (int i = 2; i < argc; ++i) {
         const std::string_view option = argv[i];
         if (option == "--quiet") {
@@ -174,6 +189,8 @@ int main(int argc, char** argv) {
             concurrency = std::atoll(argv[i]);
         else if (option == "--memory-trace")
             memoryTrace = fs::absolute(argv[i]);
+        else if (option == "--results")
+            results = fs::absolute(argv[i]);
     }
 
     const fs::path work = scratch();
@@ -200,6 +217,16 @@ int main(int argc, char** argv) {
     const double cpu = cpuSeconds() - cpuBefore;
     trace.reset();
     Diag::flush();
+    if (results) {
+        std::vector<std::string> placed;
+        for (const auto& entry : fs::recursive_directory_iterator(work / "out"))
+            if (entry.is_regular_file())
+                placed.push_back(fs::relative(entry.path(), work / "out").string());
+        std::sort(placed.begin(), placed.end());
+        std::ofstream out(*results);
+        for (const std::string& line : placed)
+            out << line << '\n';
+    }
 
     std::printf("engine %s · %zu files (", package ? "CLIP" : "basic", run.files.size());
     for (const auto& [kind, count] : kinds)
