@@ -125,5 +125,26 @@ TEST(MemoryBudget, AShareNeverGivenBackDelaysLaterCallsOnlyForTheirPatience) {
     EXPECT_EQ(budget.held(), 150);
 }
 
+TEST(MemoryBudget, EachCallsShareGoingRunsTheReleaseHookOnceAfterItsRoomIsBack) {
+    std::vector<std::int64_t> heldThen; // what the budget held when the hook ran
+    MemoryBudget* self = nullptr;
+    MemoryBudget budget(100, std::chrono::seconds(10), [&] {
+        heldThen.push_back(self->held()); // would deadlock if run under the budget's lock
+    });
+    self = &budget;
+    {
+        std::optional<MemoryBudget::Share> large(budget.take(70));
+        std::optional<MemoryBudget::Share> none(budget.take(0)); // a call for nothing counts too
+        const auto weights = budget.reserve(20);                 // a reservation going runs no hook
+        none.reset();
+        EXPECT_EQ(heldThen, (std::vector<std::int64_t>{70}));
+        MemoryBudget::Share moved(std::move(*large));
+        large.reset(); // the moved-from share gives nothing back
+        EXPECT_EQ(heldThen.size(), 1u);
+    }
+    EXPECT_EQ(heldThen, (std::vector<std::int64_t>{70, 0}));
+    EXPECT_EQ(budget.reserved(), 0);
+}
+
 } // namespace
 } // namespace quorrel

@@ -1,11 +1,16 @@
 #include "platform/system/MemoryBudget.h"
 
+#include "platform/system/Allocator.h"
+
 #include <algorithm>
+#include <utility>
 
 namespace quorrel {
 
-MemoryBudget::MemoryBudget(std::int64_t bytes, std::chrono::milliseconds patience)
-    : m_bytes(std::max<std::int64_t>(bytes, 0)), m_patience(patience) {}
+MemoryBudget::MemoryBudget(std::int64_t bytes, std::chrono::milliseconds patience,
+                           std::function<void()> released)
+    : m_bytes(std::max<std::int64_t>(bytes, 0)), m_patience(patience),
+      m_released(std::move(released)) {}
 
 MemoryBudget::Share::Share(Share&& other) noexcept
     : m_budget(other.m_budget), m_bytes(other.m_bytes), m_reservation(other.m_reservation) {
@@ -50,6 +55,8 @@ void MemoryBudget::giveBack(std::int64_t bytes, bool reservation) {
         (reservation ? m_reserved : m_held) -= bytes;
     }
     m_changed.notify_all();
+    if (!reservation && m_released)
+        m_released();
 }
 
 std::int64_t MemoryBudget::held() const {
@@ -69,7 +76,8 @@ std::int64_t MemoryBudget::waiting() const {
 
 MemoryBudget& MemoryBudget::pictures() {
     // Never destroyed: calls given up by the watchdog may still hold a share at exit.
-    static auto* budget = new MemoryBudget(448LL << 20);
+    static auto* budget = new MemoryBudget(448LL << 20, std::chrono::seconds(10),
+                                           [] { Allocator::returnFreeMemory(); });
     return *budget;
 }
 

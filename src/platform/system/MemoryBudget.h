@@ -3,6 +3,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 
 namespace quorrel {
@@ -18,8 +19,11 @@ namespace quorrel {
 // thread may ask.
 class MemoryBudget {
 public:
+    // `released`, when given, runs on the releasing thread each time a call's share goes, after
+    // the budget has taken it back (outside its lock).
     explicit MemoryBudget(std::int64_t bytes,
-                          std::chrono::milliseconds patience = std::chrono::seconds(10));
+                          std::chrono::milliseconds patience = std::chrono::seconds(10),
+                          std::function<void()> released = {});
     MemoryBudget(const MemoryBudget&) = delete;
     MemoryBudget& operator=(const MemoryBudget&) = delete;
 
@@ -63,7 +67,9 @@ public:
     // which the CLIP towers reserve their packed weights while they are loaded: 448 MiB, about
     // seven 12-megapixel HEIC decodes or fourteen face searches at once without CLIP, and what
     // the weights leave with it (about 280 MiB beside the ViT-B/32 image tower in half
-    // precision), so that a sort with CLIP stays within about the memory of one without.
+    // precision), so that a sort with CLIP stays within about the memory of one without. When a
+    // call's share goes, the allocator is asked to give its free pages back (at most a few times
+    // a second), so that what the decodes freed does not stay resident beside the next ones.
     static MemoryBudget& pictures();
 
 private:
@@ -71,6 +77,7 @@ private:
 
     const std::int64_t m_bytes;
     const std::chrono::milliseconds m_patience;
+    const std::function<void()> m_released;
     mutable std::mutex m_lock; // guards the fields below
     std::condition_variable m_changed;
     std::int64_t m_held = 0;
