@@ -75,6 +75,10 @@ function(quorrel_qml_module folder)
         VERSION 1.0
         RESOURCE_PREFIX /qt-project.org/imports
         OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/qml/${module_path}
+        # The tree's other modules, so that the QML compiler knows their types (KitPalette,
+        # FolderIcon, ...) and compiles the bindings that use them instead of leaving them to
+        # the engine's interpreter.
+        IMPORT_PATH ${PROJECT_BINARY_DIR}/qml
         ${dependencies}
         QML_FILES ${ARG_QML_FILES}
         SOURCES ${ARG_SOURCES})

@@ -74,6 +74,7 @@ Row {
                     id: even
                     visible: cell.evenComes || cell.rolling
                     text: cell.texts ? cell.texts.even : ""
+                    textFormat: Text.PlainText
                     font: counter.font
                     color: counter.color
                     y: (cell.evenComes ? 1 - cell.progress : -cell.progress) * 0.6 * height
@@ -83,6 +84,7 @@ Row {
                     id: odd
                     visible: !cell.evenComes || cell.rolling
                     text: cell.texts ? cell.texts.odd : ""
+                    textFormat: Text.PlainText
                     font: counter.font
                     color: counter.color
                     y: (cell.evenComes ? -cell.progress : 1 - cell.progress) * 0.6 * height

@@ -1,9 +1,8 @@
-// One sparkle of a completion mark's burst: sparkle `index` of six, `age` seconds after the card
-// was marked complete, flying out from the middle of a `markSize`-point mark and fading over
-// 0.9 s. Its own component, so that its bindings are compiled with the module rather than run
-// by the QML engine on every frame of the burst. It shrinks from 10 to 7 pixels by its scale,
-// over a glyph laid out once at 10, since a new font size each frame would look the font up and
-// lay the text out again.
+// One sparkle of a completion mark's burst (DoneSparkles): sparkle `index` of six, set at its
+// place at the end of the flight, 18 points from the middle of the burst's field, which the burst
+// scales up from the middle as the sparkles fly out. The glyph is laid out once at 10 pixels and
+// takes the size it has at each moment by its scale, since a new font size each frame would look
+// the font up and lay the text out again.
 import QtQuick
 import Quorrel.Kit
 
@@ -11,17 +10,15 @@ Text {
     id: sparkle
 
     property int index: 0
-    property real age: 0
-    property real markSize: 14
+    // The glyph's scale within the burst's field.
+    property real glyphScale: 1
 
-    readonly property real p: Math.max(0, sparkle.age / 0.9)
     readonly property real angle: sparkle.index / 6 * 2 * Math.PI + 0.3
 
     text: "✦"
     font.pixelSize: 10
-    scale: (7 + 3 * (1 - sparkle.p)) / 10
+    scale: sparkle.glyphScale
     color: sparkle.index % 2 === 0 ? KitPalette.pink : "#C9B6FF"
-    opacity: 1 - sparkle.p
-    x: sparkle.markSize / 2 + 18 * sparkle.p * Math.cos(sparkle.angle) - sparkle.width / 2
-    y: sparkle.markSize / 2 + 18 * sparkle.p * Math.sin(sparkle.angle) - sparkle.height / 2
+    x: 18 * Math.cos(sparkle.angle) - sparkle.width / 2
+    y: 18 * Math.sin(sparkle.angle) - sparkle.height / 2
 }
