@@ -6,10 +6,10 @@
 //              [--memory-trace FILE] [--results FILE]
 //
 // Without --concurrency the window is the hardware profile's. --quiet leaves out the log.
-// --memory-trace writes, every 20 ms of the sort, the seconds since its start, the resident
-// memory (anonymous and file-backed, MiB), what the pictures' budget holds (MiB), how many calls
-// wait for it and what is reserved in it (MiB), one line each, and prints the sample at the
-// resident peak, and the share of the usable processors busy since the sample before (%).
+// --memory-trace writes, every 20 ms of the sort, one line: the seconds since its start, the
+// resident memory (anonymous and file-backed, MiB), what the pictures' budget holds (MiB), how
+// many calls wait for it, what is reserved in it (MiB) and the share of the usable processors
+// busy since the line before (%); at the end it prints the sample at the resident peak.
 // --results writes where each file was put, one path under the output folder a line, sorted, to
 // compare the sorts of two builds.
 // Make a corpus with tools/gen-sort-corpus CORPUS. With --clip, the package (for example the
