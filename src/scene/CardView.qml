@@ -44,69 +44,40 @@ Item {
     transform: Translate { y: -3 * card.lift }
 
     // At rest, the panel and its shadow are one picture; lifted or flashing, the panel is drawn
-    // on its own over shadows that change.
-    readonly property bool layered: card.lift > 0 || card.flash > 0
-    readonly property color restingShadow: Qt.rgba(KitPalette.shadow.r, KitPalette.shadow.g,
-                                                   KitPalette.shadow.b, 0.1)
-
+    // on its own over shadows that change, once those layers are made.
+    readonly property bool layered: (card.lift > 0 || card.flash > 0)
+                                    && layers.status === Loader.Ready
     PanelShadow {
         objectName: "cardPanel"
         cornerRadius: 20
         blur: 10
         offsetY: 4
-        shadowColor: card.restingShadow
+        // The same shadow as the layers' resting one.
+        shadowColor: Qt.rgba(KitPalette.shadow.r, KitPalette.shadow.g, KitPalette.shadow.b, 0.1)
         panelColor: KitPalette.card
         edgeColor: KitPalette.line
         edgeWidth: 1
         visible: !card.layered
     }
 
-    // Shadows: the resting and the lifted one cross-fade with the lift; the pink glow of the
-    // end wave.
-    PanelShadow {
-        cornerRadius: 20
-        blur: 10
-        offsetY: 4
-        shadowColor: card.restingShadow
-        shown: card.layered
-        opacity: 1 - card.lift
-        visible: card.layered && opacity > 0
-    }
-    PanelShadow {
-        cornerRadius: 20
-        blur: 16
-        offsetY: 8
-        shadowColor: Qt.rgba(KitPalette.shadow.r, KitPalette.shadow.g, KitPalette.shadow.b, 0.2)
-        shown: card.lift > 0
-        opacity: Math.min(1, card.lift)
-        visible: card.lift > 0
-    }
-    PanelShadow {
-        cornerRadius: 20
-        blur: 12
-        shadowColor: Qt.rgba(KitPalette.pink.r, KitPalette.pink.g, KitPalette.pink.b, 0.6)
-        shown: card.flash > 0
-        opacity: card.flash
-        visible: card.flash > 0
-    }
-
-    Rectangle {
-        id: body
-        visible: card.layered
+    // The layers of a lifted or flashing card. A card is first hovered or flashes some frames
+    // after it comes, so they are made in the window's spare time after the card: the frame
+    // that brings a wave of new cards makes only what a resting card shows. Until they are
+    // there the resting picture stands in.
+    Loader {
+        id: layers
         anchors.fill: parent
-        radius: 20
-        color: KitPalette.card
-        border.color: KitPalette.line
-        border.width: 1
+        asynchronous: true
+        sourceComponent: CardLayers { levels: cardLevels }
     }
-    Rectangle {
-        anchors.fill: parent
-        radius: 20
-        color: "transparent"
-        border.color: KitPalette.pink
-        border.width: 2
-        opacity: card.flash
-        visible: card.flash > 0
+    // What the layers and the completion mark read of the card.
+    CardLevels {
+        id: cardLevels
+        lift: card.lift
+        flash: card.flash
+        layered: card.layered
+        doneAge: card.doneAge
+        doneScale: card.doneScale
     }
 
     Row {
@@ -137,12 +108,16 @@ Item {
             maximumLineCount: 1
         }
         Item { width: 4; height: 1 }
-        DoneMark {
+        // The completion mark, made in the window's spare time after the card, like its
+        // layers: a card is done at the end of a sort.
+        Loader {
             id: mark
             anchors.verticalCenter: parent.verticalCenter
+            width: 14
+            height: 14
             visible: card.doneAge >= 0
-            age: Math.max(0, card.doneAge)
-            markScale: card.doneScale
+            asynchronous: true
+            sourceComponent: DoneMark { levels: cardLevels }
         }
         Item {
             anchors.verticalCenter: parent.verticalCenter

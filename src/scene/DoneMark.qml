@@ -2,12 +2,15 @@
 // of six sparkles for the first 0.9 s.
 import QtQuick
 import Quorrel.Kit
+import Quorrel.Scene
 
 Item {
     id: mark
 
-    property real age: 9
-    property real markScale: 1
+    // The card's levels: how long since it was done, and the mark's scale then.
+    required property CardLevels levels
+    readonly property real age: Math.max(0, levels.doneAge)
+    readonly property real markScale: levels.doneScale
 
     width: 14
     height: 14

@@ -1,7 +1,8 @@
 // The soft shadow behind a rounded panel: the pre-blurred nine-slice picture of SceneShadows
 // stretched over its parent plus the room the blur spreads, moved down by `offsetY`. Where the
 // panel is too short for the nine slices, the picture is made for the panel's own length in
-// that direction and shown unstretched there. A shadow that is not `shown` loads no picture.
+// that direction and shown unstretched there. A shadow that is not `shown` loads no picture, but
+// has the provider make its kind ahead at the sizes panels take, for when it shows.
 import QtQuick
 import Quorrel.Scene
 
@@ -20,6 +21,8 @@ BorderImage {
     readonly property int slice: Math.round(SceneShadows.border(cornerRadius, blur, shadowColor))
     readonly property real fitWidth: SceneShadows.fitSide(parent.width, cornerRadius, blur)
     readonly property real fitHeight: SceneShadows.fitSide(parent.height, cornerRadius, blur)
+
+    Component.onCompleted: if (!shown) SceneShadows.expect(cornerRadius, blur, shadowColor)
 
     x: -spread
     y: -spread + offsetY

@@ -138,11 +138,11 @@ QImage makePicture(const QString& id) {
 
 // Fitted pictures come in families of one size: a card's panel, its shadow alone and its glow
 // are asked for one after the other on the main thread when the cards take a new size, or when
-// a card first flashes at a size the others already have. So every kind asked for so far is made
-// ahead, each on a thread of its own, for the last few sizes asked for and for nine slices: at a
-// new size the frame waits for the longest of the family rather than for their sum, and a kind
-// asked for again at a recent size is ready. Pictures of sizes that drop out of the recent ones
-// go with them.
+// a card first flashes at a size the others already have. So every kind asked for so far, or
+// expected by a shadow not shown yet, is made ahead, each on a thread of its own, for the last few
+// sizes asked for and for nine slices: at a new size the frame waits for the longest of the family
+// rather than for their sum, and a kind asked for again at a recent size is ready. Pictures of
+// sizes that drop out of the recent ones go with them.
 class ShadowProvider : public QQuickImageProvider {
 public:
     ShadowProvider() : QQuickImageProvider(QQuickImageProvider::Image) {}
@@ -152,6 +152,13 @@ public:
         if (size)
             *size = image.size();
         return image;
+    }
+
+    // Makes `kind` ahead from now on, with those asked for. Any thread.
+    void expect(const QString& kind) {
+        const std::lock_guard lock(m_mutex);
+        if (m_kinds.insert(kind).second)
+            makeAllAhead();
     }
 
 private:
@@ -183,6 +190,14 @@ private:
             }
         }
         m_kinds.insert(kind);
+        makeAllAhead();
+        lock.unlock();
+        return makePicture(id);
+    }
+
+    // Starts making every kind at nine slices and at the recent sizes, where it is not made or
+    // being made yet. With the lock held.
+    void makeAllAhead() {
         auto makeAhead = [&](const QString& at) {
             for (const QString& other : m_kinds) {
                 const QString ahead = idOf(at, other);
@@ -193,8 +208,6 @@ private:
         makeAhead(QString::fromLatin1(nineSlices));
         for (const QString& recent : m_sizes)
             makeAhead(recent);
-        lock.unlock();
-        return makePicture(id);
     }
 
     // Lets go of what was made at a size. A picture still being made is kept until it is done,
@@ -253,6 +266,17 @@ QUrl SceneShadows::source(double cornerRadius, double blur, const QColor& color)
                     .arg(cornerRadius)
                     .arg(blur)
                     .arg(colorName(color)));
+}
+
+void SceneShadows::expect(double cornerRadius, double blur, const QColor& color) const {
+    QQmlEngine* qml = qmlEngine(this);
+    registerWith(qml);
+    if (!qml)
+        return;
+    if (auto* provider =
+            dynamic_cast<ShadowProvider*>(qml->imageProvider(QString::fromLatin1(providerName))))
+        provider->expect(
+            QStringLiteral("%1/%2/%3").arg(cornerRadius).arg(blur).arg(colorName(color)));
 }
 
 QUrl SceneShadows::fitted(double width, double height, double cornerRadius, double blur,

@@ -42,6 +42,10 @@ public:
     Q_INVOKABLE QUrl panel(double width, double height, double cornerRadius, double blur,
                            const QColor& color, double offsetY, const QColor& fill,
                            const QColor& edge, double edgeWidth) const;
+    // Tells the provider that the shadow alone of this kind will be asked for, at the sizes
+    // the panels take, by a shadow not shown yet: from now on it is made ahead with the other
+    // kinds, so that the frame that first shows it does not wait for its pictures.
+    Q_INVOKABLE void expect(double cornerRadius, double blur, const QColor& color) const;
     // A panel side too short for the nine-slice borders (where they would overlap and double
     // the shadow in a hard-edged band): the side itself, to fit the picture to; 0 when nine
     // slices fit.

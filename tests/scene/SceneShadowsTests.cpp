@@ -22,14 +22,19 @@ QImage requested(QQmlEngine& engine, const QUrl& source) {
 }
 
 // Pictures made ahead, at a new size or at a recent one, are the pictures asked for: every
-// kind at every size, nine slices included, is the one a fresh provider makes on its own.
+// kind at every size, nine slices included, is the one a fresh provider makes on its own. Kinds
+// expected before any is asked for (the shadows of a card's layers) among them.
 TEST(SceneShadows, PicturesMadeAheadAreThoseAskedFor) {
     const QColor shadow(0x38, 0x6f, 0x1a, 0x1a);
     const QColor glow(0xff, 0x8f, 0xb3, 0x99);
+    const QColor lifted(0x38, 0x6f, 0x1a, 0x33);
     SceneShadows shadows;
     QQmlEngine engine;
     QQmlEngine::setContextForObject(&shadows, engine.rootContext());
-    // For each size, in the order a card asks: its panel, its shadow alone, its glow.
+    shadows.expect(20, 12, glow);
+    shadows.expect(20, 16, lifted);
+    // For each size, in the order a card asks: its panel, its shadow alone, its glow, and the
+    // shadow of its lift.
     auto family = [&](double width, double height) {
         const double w = shadows.fitSide(width, 20, 10);
         const double h = shadows.fitSide(height, 20, 10);
@@ -38,6 +43,7 @@ TEST(SceneShadows, PicturesMadeAheadAreThoseAskedFor) {
             shadows.panel(w, h, 20, 10, shadow, 4, Qt::white, QColor(0xf6, 0xca, 0xdb), 1),
             nineSlices ? shadows.source(20, 10, shadow) : shadows.fitted(w, h, 20, 10, shadow),
             nineSlices ? shadows.source(20, 12, glow) : shadows.fitted(w, h, 20, 12, glow),
+            nineSlices ? shadows.source(20, 16, lifted) : shadows.fitted(w, h, 20, 16, lifted),
         };
     };
     // Sizes new and recent, nine slices among them, and one that has dropped out of the recent.

@@ -3,6 +3,8 @@
 #include "kit/Palette.h"
 #include "screens/Stage.h"
 
+#include <QQmlIncubationController>
+
 #include <QQuickItem>
 #include <QSignalSpy>
 #include <QTest>
@@ -234,6 +236,43 @@ TEST(SceneRender, ACardAtRestLooksAsItsLayersDo) {
         EXPECT_LE(worst, 24);
         EXPECT_LT(total / count, 1.0);
     }
+}
+
+// A card's layers and its completion mark are made in the window's spare time after the card.
+// Until they are there a flashing, done card shows its resting picture and keeps the mark's room
+// in its header; once made, its layers and its mark.
+TEST(SceneRender, ACardShowsItsRestingPictureUntilItsLayersAreMade) {
+    QQmlIncubationController held;
+    Stage stage(true);
+    stage.engine().setIncubationController(&held);
+    ASSERT_TRUE(stage.show("import Quorrel.Scene\n"
+                           "Rectangle { color: \"white\"\n"
+                           "  CardView { objectName: \"card\"; x: 40; y: 40; width: 220; "
+                           "height: 60; title: \"Screenshots of a long title\"; count: 8; "
+                           "flash: 0.9; doneAge: 9; doneScale: 1 } }",
+                           {300, 140}));
+    QQuickItem* card = stage.find("card");
+    ASSERT_TRUE(card);
+    QQuickItem* panel = card->findChild<QQuickItem*>("cardPanel");
+    QQuickItem* title = card->findChild<QQuickItem*>("cardTitle");
+    ASSERT_TRUE(panel && title);
+    const double titleWidth = title->width();
+    QImage image = stage.grab("scene-card-unmade-layers");
+    EXPECT_TRUE(panel->isVisible());
+    EXPECT_TRUE(near(Stage::at(image, card, {110, 45}), Palette::card));
+    EXPECT_TRUE(near(Stage::at(image, card, {110, 0.5}), Palette::line, 40));
+
+    while (held.incubatingObjectCount() > 0)
+        held.incubateFor(1000);
+    image = stage.grab("scene-card-made-layers");
+    EXPECT_FALSE(panel->isVisible());
+    EXPECT_TRUE(near(Stage::at(image, card, {110, 45}), Palette::card));
+    const QColor flashEdge = Stage::at(image, card, {110, 1});
+    EXPECT_GT(flashEdge.red() - flashEdge.green(), 40);
+    EXPECT_EQ(title->width(), titleWidth);
+    // The mark's disc, past the title, the header's spacer and their gaps.
+    const QPointF mark = title->mapToItem(card, {title->width() + 23, title->height() / 2});
+    EXPECT_FALSE(near(Stage::at(image, card, mark), Palette::card, 40));
 }
 
 TEST(SceneRender, ResultBarSitsAtTheBottomCentre) {

@@ -54,6 +54,7 @@ public:
     }
 
     AppModel& model() { return *m_model; }
+    QQmlEngine& engine() { return m_engine; }
     test::FakeServices& fakes() { return m_fakes; }
     const std::string& home() const { return m_home; }
 
