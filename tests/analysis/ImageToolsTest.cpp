@@ -68,9 +68,11 @@ TEST(ImageToolsThumbnail, DecodesAtTheFittedUprightSize) {
         std::string name;
         int orientation, maxSide, wantWidth, wantHeight;
     };
-    for (const Case& c : {Case{"rotated.jpg", 6, 150, 100, 150},
-                          Case{"plain.jpg", 1, 150, 150, 100}, Case{"plain.webp", 0, 300, 300, 200},
-                          Case{"plain.png", 0, 1000, 600, 400}, Case{"odd.png", 0, 7, 7, 4}}) {
+    for (const Case& c :
+         {Case{"rotated.jpg", 6, 150, 100, 150}, Case{"plain.jpg", 1, 150, 150, 100},
+          Case{"plain.webp", 0, 300, 300, 200}, Case{"plain.png", 0, 1000, 600, 400},
+          Case{"odd.png", 0, 7, 7, 4}, Case{"plain.heic", 0, 150, 150, 100},
+          Case{"plain.heic", 0, 1000, 600, 400}}) {
         ASSERT_TRUE(fixtures::saveImage(stored, dir / c.name, c.orientation)) << c.name;
         std::optional<RgbaImage> thumb = ImageTools::thumbnail(dir / c.name, c.maxSide);
         ASSERT_TRUE(thumb) << c.name;

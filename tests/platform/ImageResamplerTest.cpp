@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <random>
 #include <vector>
@@ -63,6 +64,23 @@ TEST(ImageResampler, EightBitAndFloatResizesAgreeOnOpaquePictures) {
         EXPECT_LE(fixtures::difference(*bytes, *fromRgb).largest, 1);
         for (std::size_t i = 3; i < fromRgb->pixels.size(); i += 4)
             ASSERT_EQ(fromRgb->pixels[i], 255);
+
+        // Three planes, each with its own row padding, read in place: the same pixels.
+        std::array<std::vector<std::uint8_t>, 3> planes;
+        ImageResampler::Planes view;
+        for (int c = 0; c < 3; ++c) {
+            const std::size_t planeStride = image.width + 3 * c;
+            planes[c].assign(planeStride * image.height, 0);
+            for (int y = 0; y < image.height; ++y)
+                for (int x = 0; x < image.width; ++x)
+                    planes[c][y * planeStride + x] = image.row(y)[x * 4 + c];
+            view.pixels[c] = planes[c].data();
+            view.strides[c] = planeStride;
+        }
+        const auto fromPlanes =
+            ImageResampler::resized(view, image.width, image.height, width, height);
+        ASSERT_TRUE(fromPlanes);
+        EXPECT_EQ(fromPlanes->pixels, fromRgb->pixels) << width << "x" << height;
     }
 }
 
@@ -80,6 +98,12 @@ TEST(ImageResampler, TransparentPicturesKeepThePremultipliedPath) {
     EXPECT_FALSE(ImageResampler::resized(image, 0, 27));
     EXPECT_FALSE(ImageResampler::resized(nullptr, 120, 80, 480, 4, 40, 27));
     EXPECT_FALSE(ImageResampler::resized(image.pixels.data(), 120, 80, 479, 4, 40, 27));
+    const std::vector<std::uint8_t> plane(120 * 80, 9);
+    ImageResampler::Planes planes{{plane.data(), plane.data(), nullptr}, {120, 120, 120}};
+    EXPECT_FALSE(ImageResampler::resized(planes, 120, 80, 40, 27));
+    planes.pixels[2] = plane.data();
+    planes.strides[1] = 119;
+    EXPECT_FALSE(ImageResampler::resized(planes, 120, 80, 40, 27));
 }
 
 } // namespace

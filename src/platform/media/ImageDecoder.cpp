@@ -255,6 +255,34 @@ struct HeifOptionsFree {
     void operator()(heif_decoding_options* options) const { heif_decoding_options_free(options); }
 };
 
+// The picture decoded to three 8-bit RGB planes and shrunk from them; no value when libheif
+// does not give it so.
+std::optional<RgbaImage> heifFromPlanes(heif_image_handle* handle,
+                                        const heif_decoding_options* options, int maxSide) {
+    heif_image* rawImage = nullptr;
+    if (heif_decode_image(handle, &rawImage, heif_colorspace_RGB, heif_chroma_444, options).code !=
+        heif_error_Ok)
+        return std::nullopt;
+    std::unique_ptr<heif_image, HeifImageRelease> image(rawImage);
+    const heif_channel channels[] = {heif_channel_R, heif_channel_G, heif_channel_B};
+    const int width = heif_image_get_width(image.get(), heif_channel_R);
+    const int height = heif_image_get_height(image.get(), heif_channel_R);
+    ImageResampler::Planes planes;
+    for (std::size_t c = 0; c < 3; ++c) {
+        int stride = 0;
+        planes.pixels[c] = heif_image_get_plane_readonly(image.get(), channels[c], &stride);
+        planes.strides[c] = static_cast<std::size_t>(std::max(stride, 0));
+        if (heif_image_get_width(image.get(), channels[c]) != width ||
+            heif_image_get_height(image.get(), channels[c]) != height ||
+            heif_image_get_bits_per_pixel_range(image.get(), channels[c]) != 8)
+            return std::nullopt;
+    }
+    if (width < 1 || height < 1)
+        return std::nullopt;
+    const auto [fittedWidth, fittedHeight] = fittedSize(width, height, maxSide);
+    return ImageResampler::resized(planes, width, height, fittedWidth, fittedHeight);
+}
+
 std::optional<RgbaImage> thumbnailWithHeif(const char* path, int maxSide) {
     static std::once_flag once;
     std::call_once(once, [] { heif_init(nullptr); }); // never deinitialised, like libvips
@@ -274,17 +302,23 @@ std::optional<RgbaImage> thumbnailWithHeif(const char* path, int maxSide) {
     if (!options)
         return std::nullopt;
     options->ignore_transformations = 0; // rotation and mirroring applied
-    // At its height a decode holds the RGB plane, libheif's YCbCr picture it is made from and
-    // the decoder's own: about five bytes a pixel, measured.
+    // At its height a decode holds the decoder's own picture and libheif's planes made from it:
+    // about five bytes a pixel, measured.
     const std::optional<MemoryBudget::Share> working =
         workingShare(std::int64_t{heif_image_handle_get_width(handle.get())} *
                          heif_image_handle_get_height(handle.get()) * 5,
                      false);
     if (!working)
         return std::nullopt;
-    // Straight to interleaved RGB (RGBA only when the picture has alpha), shrunk from libheif's
-    // own plane in 8 bits: no full-size RGBA copy.
+    // An opaque 8-bit picture comes as three RGB planes, shrunk from them in 8 bits: asked for
+    // interleaved rows, libheif makes the planes first and then an interleaved copy of them,
+    // which made a decode's peak half as large again. The rest (alpha, deeper samples, what
+    // libheif cannot give as planes) comes as interleaved RGB or RGBA in 8 bits.
     const bool alpha = heif_image_handle_has_alpha_channel(handle.get()) != 0;
+    if (!alpha && heif_image_handle_get_luma_bits_per_pixel(handle.get()) == 8 &&
+        heif_image_handle_get_chroma_bits_per_pixel(handle.get()) == 8)
+        if (std::optional<RgbaImage> out = heifFromPlanes(handle.get(), options.get(), maxSide))
+            return out;
     heif_image* rawImage = nullptr;
     if (heif_decode_image(handle.get(), &rawImage, heif_colorspace_RGB,
                           alpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB,

@@ -126,19 +126,39 @@ std::vector<std::uint8_t> boxShrunk(const std::uint8_t* pixels, int pixelsWide, 
     return out;
 }
 
-// An opaque picture in 8 bits: a box shrink by whole factors, then Lanczos-3 for the rest.
-std::optional<RgbaImage> resizedOpaque(const std::uint8_t* pixels, int pixelsWide, int pixelsHigh,
-                                       std::size_t stride, int bands, int width, int height) {
-    const int across = boxFactor(pixelsWide, width);
-    const int down = boxFactor(pixelsHigh, height);
-    std::vector<std::uint8_t> shrunk;
-    if (across > 1 || down > 1) {
-        shrunk = boxShrunk(pixels, pixelsWide, pixelsHigh, stride, bands, across, down);
-        pixelsWide /= across;
-        pixelsHigh /= down;
-        pixels = shrunk.data();
-        stride = static_cast<std::size_t>(pixelsWide) * bands;
-    }
+// The same averages from three planes (red, green, blue), into packed RGB rows: plane by plane,
+// the same sums as from interleaved rows, so the same bytes.
+std::vector<std::uint8_t> boxShrunk(const Planes& planes, int pixelsWide, int pixelsHigh,
+                                    int across, int down) {
+    const int shrunkWide = pixelsWide / across;
+    const int shrunkHigh = pixelsHigh / down;
+    const float scale = 1.0F / static_cast<float>(across * down);
+    std::vector<std::uint8_t> out(static_cast<std::size_t>(shrunkWide) * shrunkHigh * 3);
+    std::vector<std::uint32_t> columns(static_cast<std::size_t>(pixelsWide));
+    for (std::size_t b = 0; b < 3; ++b)
+        for (int y = 0; y < shrunkHigh; ++y) {
+            std::fill(columns.begin(), columns.end(), 0U);
+            for (int r = 0; r < down; ++r) {
+                const std::uint8_t* in =
+                    planes.pixels[b] + static_cast<std::size_t>(y * down + r) * planes.strides[b];
+                for (int x = 0; x < pixelsWide; ++x)
+                    columns[x] += in[x];
+            }
+            std::uint8_t* row = out.data() + static_cast<std::size_t>(y) * shrunkWide * 3 + b;
+            for (int x = 0; x < shrunkWide; ++x) {
+                const std::uint32_t* block = columns.data() + static_cast<std::size_t>(x) * across;
+                std::uint32_t sum = 0;
+                for (int c = 0; c < across; ++c)
+                    sum += block[c];
+                row[x * 3] = static_cast<std::uint8_t>(static_cast<float>(sum) * scale + 0.5F);
+            }
+        }
+    return out;
+}
+
+// Opaque 8-bit pixels, already box-shrunk where they are, filtered with Lanczos-3 to the size.
+std::optional<RgbaImage> filtered(const std::uint8_t* pixels, int pixelsWide, int pixelsHigh,
+                                  std::size_t stride, int bands, int width, int height) {
     std::vector<std::uint8_t> packed;
     Vips::Image source = wrapped(pixels, pixelsWide, pixelsHigh, stride, bands, packed);
     if (!source)
@@ -146,6 +166,20 @@ std::optional<RgbaImage> resizedOpaque(const std::uint8_t* pixels, int pixelsWid
     if (width == pixelsWide && height == pixelsHigh)
         return checked(source.get(), width, height);
     return resizedInBytes(source.get(), pixelsWide, pixelsHigh, width, height);
+}
+
+// An opaque picture in 8 bits: a box shrink by whole factors, then Lanczos-3 for the rest.
+std::optional<RgbaImage> resizedOpaque(const std::uint8_t* pixels, int pixelsWide, int pixelsHigh,
+                                       std::size_t stride, int bands, int width, int height) {
+    const int across = boxFactor(pixelsWide, width);
+    const int down = boxFactor(pixelsHigh, height);
+    if (across == 1 && down == 1)
+        return filtered(pixels, pixelsWide, pixelsHigh, stride, bands, width, height);
+    const std::vector<std::uint8_t> shrunk =
+        boxShrunk(pixels, pixelsWide, pixelsHigh, stride, bands, across, down);
+    const int shrunkWide = pixelsWide / across;
+    return filtered(shrunk.data(), shrunkWide, pixelsHigh / down,
+                    static_cast<std::size_t>(shrunkWide) * bands, bands, width, height);
 }
 
 } // namespace
@@ -209,6 +243,23 @@ std::optional<RgbaImage> resized(const std::uint8_t* pixels, int pixelsWide, int
         }
     }
     return resizedOpaque(pixels, pixelsWide, pixelsHigh, stride, bands, width, height);
+}
+
+std::optional<RgbaImage> resized(const Planes& planes, int pixelsWide, int pixelsHigh, int width,
+                                 int height) {
+    if (pixelsWide < 1 || pixelsHigh < 1 || width < 1 || height < 1 || !Vips::start())
+        return std::nullopt;
+    for (std::size_t b = 0; b < 3; ++b)
+        if (!planes.pixels[b] || planes.strides[b] < static_cast<std::size_t>(pixelsWide))
+            return std::nullopt;
+    const int across = boxFactor(pixelsWide, width);
+    const int down = boxFactor(pixelsHigh, height);
+    // Factors of 1 only pack the planes into the interleaved rows the filter reads.
+    const std::vector<std::uint8_t> shrunk =
+        boxShrunk(planes, pixelsWide, pixelsHigh, across, down);
+    const int shrunkWide = pixelsWide / across;
+    return filtered(shrunk.data(), shrunkWide, pixelsHigh / down,
+                    static_cast<std::size_t>(shrunkWide) * 3, 3, width, height);
 }
 
 } // namespace quorrel::ImageResampler
