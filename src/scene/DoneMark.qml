@@ -15,21 +15,9 @@ Item {
     width: 14
     height: 14
 
-    // The burst, made when the mark comes and gone once its sparkles are. It is made in the
-    // window's spare time between frames: at the end a wave of cards completes a few a frame, and
-    // the sparkles, which start as specks at the mark, may come a frame later. Its mark size is
-    // its default, this mark's 14 points, so only the age is bound: every card makes this item.
-    Loader {
-        id: burst
-        active: mark.age < 0.9
-        asynchronous: true
-        sourceComponent: DoneSparkles {}
-    }
-    Binding {
-        target: burst.item
-        property: "age"
-        value: mark.age
-        when: burst.status === Loader.Ready
+    // The burst; its mark size is its default, this mark's 14 points.
+    DoneSparkles {
+        age: mark.age
     }
     Rectangle {
         anchors.fill: parent

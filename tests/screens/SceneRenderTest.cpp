@@ -275,6 +275,46 @@ TEST(SceneRender, ACardShowsItsRestingPictureUntilItsLayersAreMade) {
     EXPECT_FALSE(near(Stage::at(image, card, mark), Palette::card, 40));
 }
 
+// A completion mark bursts with sparkles for its first 0.9 s: halfway, they are out around the
+// disc; once the burst is over, nothing is drawn around it.
+TEST(SceneRender, ACompletionMarkBurstsWithSparklesAndThenRests) {
+    Stage stage(true);
+    ASSERT_TRUE(stage.show("import Quorrel.Scene\n"
+                           "Rectangle { color: \"white\"\n"
+                           "  CardView { objectName: \"bursting\"; x: 40; y: 40; width: 220; "
+                           "height: 60; title: \"Shots\"; count: 8; doneAge: 0.45; "
+                           "doneScale: 1 }\n"
+                           "  CardView { objectName: \"resting\"; x: 40; y: 140; width: 220; "
+                           "height: 60; title: \"Shots\"; count: 8; doneAge: 9; doneScale: 1 } }",
+                           {300, 240}));
+    const QImage image = stage.grab("scene-mark-burst");
+    for (const auto& [name, sparkles] :
+         {std::pair{"bursting", true}, std::pair{"resting", false}}) {
+        SCOPED_TRACE(name);
+        QQuickItem* card = stage.find(name);
+        ASSERT_TRUE(card);
+        QQuickItem* title = card->findChild<QQuickItem*>("cardTitle");
+        ASSERT_TRUE(title);
+        // The mark's middle, past the title, the header's spacer and their gaps; its disc has a
+        // radius of 7 points, the sparkles fly out to 9 halfway. The counter starts 13 points
+        // right of the middle.
+        const QPointF middle = title->mapToItem(card, {title->width() + 23, title->height() / 2});
+        int coloured = 0;
+        for (int dy = -12; dy <= 12; ++dy)
+            for (int dx = -12; dx <= 10; ++dx) {
+                const double r = std::hypot(dx + 0.5, dy + 0.5);
+                if (r < 8.5 || r > 12)
+                    continue;
+                coloured += !near(Stage::at(image, card, middle + QPointF(dx + 0.5, dy + 0.5)),
+                                  Palette::card, 24);
+            }
+        if (sparkles)
+            EXPECT_GE(coloured, 6);
+        else
+            EXPECT_EQ(coloured, 0);
+    }
+}
+
 TEST(SceneRender, ResultBarSitsAtTheBottomCentre) {
     Stage stage(true);
     ASSERT_TRUE(stage.show("ResultBar {}", {1280, 800}));
