@@ -28,6 +28,13 @@ bool anyNear(const QImage& image, const QQuickItem* item, QColor want, int toler
     return false;
 }
 
+// The middle of a card's completion mark, in the card: past the title, the header's spacer and
+// their gaps.
+QPointF markMiddle(QQuickItem* card) {
+    const auto* title = card->findChild<QQuickItem*>("cardTitle");
+    return title ? title->mapToItem(card, {title->width() + 23, title->height() / 2}) : QPointF();
+}
+
 // An item anywhere below `root` by name, through items made by repeaters too.
 QQuickItem* findItem(QQuickItem* root, const QString& name) {
     if (!root)
@@ -270,9 +277,8 @@ TEST(SceneRender, ACardShowsItsRestingPictureUntilItsLayersAreMade) {
     const QColor flashEdge = Stage::at(image, card, {110, 1});
     EXPECT_GT(flashEdge.red() - flashEdge.green(), 40);
     EXPECT_EQ(title->width(), titleWidth);
-    // The mark's disc, past the title, the header's spacer and their gaps.
-    const QPointF mark = title->mapToItem(card, {title->width() + 23, title->height() / 2});
-    EXPECT_FALSE(near(Stage::at(image, card, mark), Palette::card, 40));
+    // The mark's disc.
+    EXPECT_FALSE(near(Stage::at(image, card, markMiddle(card)), Palette::card, 40));
 }
 
 // A completion mark bursts with sparkles for its first 0.9 s: halfway, they are out around the
@@ -293,12 +299,9 @@ TEST(SceneRender, ACompletionMarkBurstsWithSparklesAndThenRests) {
         SCOPED_TRACE(name);
         QQuickItem* card = stage.find(name);
         ASSERT_TRUE(card);
-        QQuickItem* title = card->findChild<QQuickItem*>("cardTitle");
-        ASSERT_TRUE(title);
-        // The mark's middle, past the title, the header's spacer and their gaps; its disc has a
-        // radius of 7 points, the sparkles fly out to 9 halfway. The counter starts 13 points
-        // right of the middle.
-        const QPointF middle = title->mapToItem(card, {title->width() + 23, title->height() / 2});
+        // The mark's disc has a radius of 7 points, the sparkles fly out to 9 halfway. The
+        // counter starts 13 points right of the middle.
+        const QPointF middle = markMiddle(card);
         int coloured = 0;
         for (int dy = -12; dy <= 12; ++dy)
             for (int dx = -12; dx <= 10; ++dx) {
