@@ -31,6 +31,11 @@ QString colorName(const QColor& color) {
     return color.name(QColor::HexArgb).mid(1);
 }
 
+// The id of the shadow alone of nine slices, which is the kind of the shadow alone at any size.
+QString kindOf(double radius, double blur, const QColor& color) {
+    return QStringLiteral("%1/%2/%3").arg(radius).arg(blur).arg(colorName(color));
+}
+
 // The picture: a rounded rectangle of `shapeSize` blurred on a transparent pad; a side of 0
 // takes the nine-slice length, long enough for the blur to be flat across the middle slice.
 QImage picture(double radius, double blur, const QColor& color, QSizeF shapeSize) {
@@ -53,7 +58,7 @@ QImage picture(double radius, double blur, const QColor& color, QSizeF shapeSize
 int clearMargin(double radius, double blur, const QColor& color) {
     static std::mutex mutex;
     static std::map<QString, int> known;
-    const QString key = QStringLiteral("%1/%2/%3").arg(radius).arg(blur).arg(colorName(color));
+    const QString key = kindOf(radius, blur, color);
     const std::lock_guard lock(mutex);
     if (auto it = known.find(key); it != known.end())
         return it->second;
@@ -261,11 +266,8 @@ void SceneShadows::registerWith(QQmlEngine* qml) {
 
 QUrl SceneShadows::source(double cornerRadius, double blur, const QColor& color) const {
     registerWith(qmlEngine(this));
-    return QUrl(QStringLiteral("image://%1/%2/%3/%4")
-                    .arg(QString::fromLatin1(providerName))
-                    .arg(cornerRadius)
-                    .arg(blur)
-                    .arg(colorName(color)));
+    return QUrl(QStringLiteral("image://%1/%2")
+                    .arg(QString::fromLatin1(providerName), kindOf(cornerRadius, blur, color)));
 }
 
 void SceneShadows::expect(double cornerRadius, double blur, const QColor& color) const {
@@ -275,8 +277,7 @@ void SceneShadows::expect(double cornerRadius, double blur, const QColor& color)
         return;
     if (auto* provider =
             dynamic_cast<ShadowProvider*>(qml->imageProvider(QString::fromLatin1(providerName))))
-        provider->expect(
-            QStringLiteral("%1/%2/%3").arg(cornerRadius).arg(blur).arg(colorName(color)));
+        provider->expect(kindOf(cornerRadius, blur, color));
 }
 
 QUrl SceneShadows::fitted(double width, double height, double cornerRadius, double blur,
