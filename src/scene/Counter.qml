@@ -19,7 +19,11 @@ Row {
     property int rollDuration: 200
 
     Repeater {
-        model: CounterCells { value: counter.value }
+        model: CounterCells {
+            value: counter.value
+            animated: counter.animated
+            rollDuration: counter.rollDuration
+        }
         delegate: Item {
             id: cell
             // The texts that take turns: after an even number of rolls the first shows the
@@ -32,30 +36,10 @@ Row {
             required property int rolls
             required property int place
             required property bool startsGroup
-            // 0 when a new character has just come, 1 once it rests.
-            property real progress: 1
-            property bool animated: counter.animated
-            readonly property bool rolling: roll.running
-
-            // Each change rolls anew from the start. The animation is restarted through its
-            // `running` property, which the compiled handler sets directly, rather than by a
-            // call, for which the QML engine would make a function object on every change.
-            onRollsChanged: {
-                roll.running = false
-                if (cell.animated)
-                    roll.running = true
-                else
-                    progress = 1
-            }
-            NumberAnimation {
-                id: roll
-                target: cell
-                property: "progress"
-                from: 0
-                to: 1
-                duration: counter.rollDuration
-                easing.type: Easing.OutQuad
-            }
+            // 0 when a new character has just come, 1 once it rests: each change rolls anew
+            // from the start, moved by the cells' clock.
+            readonly property real progress: cell.texts ? cell.texts.progress : 1
+            readonly property bool rolling: cell.texts ? cell.texts.rolling : false
             readonly property bool evenComes: cell.rolls % 2 === 0
             objectName: "counterPlace" + place
 

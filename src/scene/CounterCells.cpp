@@ -2,9 +2,40 @@
 
 #include "scene/SceneCount.h"
 
+#include <QAbstractAnimation>
+
+#include <algorithm>
+
 namespace quorrel {
 
+// A clock on Qt's animation timer that runs while a place rolls: each of its ticks moves the
+// rolling places of its cells.
+class CounterCells::RollClock : public QAbstractAnimation {
+public:
+    explicit RollClock(CounterCells& cells) : m_cells(cells) {}
+    int duration() const override { return -1; }
+
+protected:
+    void updateCurrentTime(int) override { m_cells.advance(); }
+
+private:
+    CounterCells& m_cells;
+};
+
 CounterCells::CounterCells(QObject* parent) : CounterCells(QLocale(), parent) {}
+
+CounterCells::~CounterCells() = default;
+
+void CounterTexts::setRoll(double progress, bool rolling) {
+    if (progress != m_progress) {
+        m_progress = progress;
+        emit progressChanged();
+    }
+    if (rolling != m_rolling) {
+        m_rolling = rolling;
+        emit rollingChanged();
+    }
+}
 
 void CounterTexts::set(const QString& even, const QString& odd) {
     if (even != m_even) {
@@ -18,7 +49,8 @@ void CounterTexts::set(const QString& even, const QString& odd) {
 }
 
 CounterCells::CounterCells(const QLocale& locale, QObject* parent)
-    : QAbstractListModel(parent), m_locale(locale), m_cells(cellsOf(0)) {
+    : QAbstractListModel(parent), m_locale(locale), m_cells(cellsOf(0)),
+      m_clock(std::make_unique<RollClock>(*this)) {
     for (Cell& cell : m_cells)
         showTexts(cell);
 }
@@ -30,6 +62,58 @@ void CounterCells::showTexts(Cell& cell) {
     cell.texts->set(even ? cell.character : cell.leaving, even ? cell.leaving : cell.character);
 }
 
+void CounterCells::roll(Cell& cell) {
+    if (!m_animated || m_rollDuration <= 0) {
+        cell.rollStart.reset();
+        cell.texts->setRoll(1, false);
+        return;
+    }
+    cell.texts->setRoll(0, true);
+    if (m_clock->state() == QAbstractAnimation::Running) {
+        cell.rollStart = m_clock->currentTime();
+        return;
+    }
+    // Starting the clock moves its cells to its time 0 at once.
+    cell.rollStart = 0;
+    m_clock->start();
+}
+
+void CounterCells::advance() {
+    const int now = m_clock->currentTime();
+    bool rolling = false;
+    for (Cell& cell : m_cells) {
+        if (!cell.rollStart)
+            continue;
+        const double t = double(now - *cell.rollStart) / std::max(m_rollDuration, 1);
+        if (t >= 1 || !m_animated) {
+            cell.rollStart.reset();
+            cell.texts->setRoll(1, false);
+            continue;
+        }
+        const double left = 1 - std::max(t, 0.0);
+        cell.texts->setRoll(1 - left * left, true);
+        rolling = true;
+    }
+    if (!rolling)
+        m_clock->stop();
+}
+
+void CounterCells::setAnimated(bool animated) {
+    if (animated == m_animated)
+        return;
+    m_animated = animated;
+    if (!animated && m_clock->state() == QAbstractAnimation::Running)
+        advance();
+    emit animatedChanged();
+}
+
+void CounterCells::setRollDuration(int milliseconds) {
+    if (milliseconds == m_rollDuration)
+        return;
+    m_rollDuration = milliseconds;
+    emit rollDurationChanged();
+}
+
 std::vector<CounterCells::Cell> CounterCells::cellsOf(int value) const {
     std::vector<Cell> cells;
     const QStringList groups = SceneCount::groups(value, m_locale);
@@ -37,7 +121,7 @@ std::vector<CounterCells::Cell> CounterCells::cellsOf(int value) const {
         for (qsizetype i = 0; i < group.size();) {
             // A character outside the basic plane is one cell.
             const qsizetype length = group[i].isHighSurrogate() && i + 1 < group.size() ? 2 : 1;
-            cells.push_back({group.mid(i, length), {}, 0, i == 0 && !cells.empty()});
+            cells.push_back({group.mid(i, length), {}, 0, i == 0 && !cells.empty(), nullptr, {}});
             i += length;
         }
     return cells;
@@ -97,6 +181,7 @@ void CounterCells::setValue(int value) {
             cell.rolls += 1;
             // Of the two turn-taking texts, only the one taking the new character changes.
             showTexts(cell);
+            roll(cell);
             roles = {characterRole, leavingRole, rollsRole};
         }
         if (cell.startsGroup != now.startsGroup) {

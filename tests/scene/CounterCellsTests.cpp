@@ -1,6 +1,7 @@
 #include "scene/CounterCells.h"
 
 #include <QSignalSpy>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -122,6 +123,55 @@ TEST(CounterCells, TheFirstValueFromQmlDoesNotRoll) {
     cells.setValue(1240);
     EXPECT_EQ(cells.data(cells.index(4), Role::leavingRole).toString(), "9");
     EXPECT_EQ(cells.data(cells.index(4), Role::rollsRole).toInt(), 1);
+}
+
+// A place whose character changes rolls from 0 to 1, and rolls anew from the start at each
+// further change; places that stay rest. Not animated, a change rests at once, and a counter
+// that stops being animated rests the places that still roll.
+TEST(CounterCells, ChangedPlacesRollOnTheCellsClockAndRestWhenNotAnimated) {
+    CounterCells cells(QLocale(QLocale::English, QLocale::UnitedStates));
+    cells.classBegin();
+    cells.setValue(1239);
+    cells.componentComplete();
+    cells.setRollDuration(120);
+    const auto texts = [&](int place) {
+        return cells.data(cells.index(cells.rowCount() - 1 - place), Role::textsRole)
+            .value<CounterTexts*>();
+    };
+    cells.setValue(1240);
+    ASSERT_TRUE(texts(0) && texts(1) && texts(2));
+    for (int place : {0, 1}) {
+        EXPECT_TRUE(texts(place)->rolling()) << place;
+        EXPECT_EQ(texts(place)->progress(), 0) << place;
+    }
+    EXPECT_FALSE(texts(2)->rolling());
+    EXPECT_EQ(texts(2)->progress(), 1);
+    // Under way, then anew from the start for the units.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return texts(0)->progress() > 0; }, 2000));
+    cells.setValue(1241);
+    EXPECT_EQ(texts(0)->progress(), 0);
+    EXPECT_TRUE(texts(0)->rolling());
+    // Every place comes to rest, each at 1, having risen without going back.
+    double last = 0;
+    bool steady = true;
+    QObject::connect(texts(0), &CounterTexts::progressChanged, [&] {
+        steady = steady && texts(0)->progress() >= last;
+        last = texts(0)->progress();
+    });
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return !texts(0)->rolling() && !texts(1)->rolling(); }, 2000));
+    EXPECT_TRUE(steady);
+    EXPECT_EQ(texts(0)->progress(), 1);
+    EXPECT_EQ(texts(1)->progress(), 1);
+
+    cells.setValue(1242);
+    ASSERT_TRUE(texts(0)->rolling());
+    cells.setAnimated(false);
+    EXPECT_FALSE(texts(0)->rolling());
+    EXPECT_EQ(texts(0)->progress(), 1);
+    cells.setValue(1243);
+    EXPECT_FALSE(texts(0)->rolling());
+    EXPECT_EQ(texts(0)->progress(), 1);
 }
 
 } // namespace
