@@ -9,6 +9,8 @@ find_package(OpenCV 4 REQUIRED COMPONENTS core imgproc objdetect)
 
 pkg_check_modules(EXIV2 REQUIRED IMPORTED_TARGET exiv2)
 pkg_check_modules(HEIF REQUIRED IMPORTED_TARGET libheif)
+# libheif's HEVC decoder, used directly for a decoder with more threads a picture.
+pkg_check_modules(DE265 REQUIRED IMPORTED_TARGET libde265)
 pkg_check_modules(VIPS REQUIRED IMPORTED_TARGET vips-cpp)
 pkg_check_modules(RAW REQUIRED IMPORTED_TARGET libraw_r)
 pkg_check_modules(JPEG REQUIRED IMPORTED_TARGET libjpeg)

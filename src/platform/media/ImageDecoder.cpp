@@ -1,6 +1,7 @@
 #include "platform/media/ImageDecoder.h"
 
 #include "platform/LibraryLog.h"
+#include "platform/media/HevcDecoder.h"
 #include "platform/media/ImageResampler.h"
 #include "platform/media/Vips.h"
 #include "platform/system/MemoryBudget.h"
@@ -285,7 +286,10 @@ std::optional<RgbaImage> heifFromPlanes(heif_image_handle* handle,
 
 std::optional<RgbaImage> thumbnailWithHeif(const char* path, int maxSide) {
     static std::once_flag once;
-    std::call_once(once, [] { heif_init(nullptr); }); // never deinitialised, like libvips
+    std::call_once(once, [] {
+        heif_init(nullptr); // never deinitialised, like libvips
+        HevcDecoder::install();
+    });
     std::unique_ptr<heif_context, HeifContextFree> context(heif_context_alloc());
     if (context)
         heif_context_set_maximum_image_size_limit(context.get(), 12288); // per side
