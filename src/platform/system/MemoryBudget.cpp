@@ -76,7 +76,7 @@ std::int64_t MemoryBudget::waiting() const {
 
 MemoryBudget& MemoryBudget::pictures() {
     // Never destroyed: calls given up by the watchdog may still hold a share at exit.
-    static auto* budget = new MemoryBudget(448LL << 20, std::chrono::seconds(10),
+    static auto* budget = new MemoryBudget(384LL << 20, std::chrono::seconds(10),
                                            [] { Allocator::returnFreeMemory(); });
     return *budget;
 }

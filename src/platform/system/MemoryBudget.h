@@ -64,10 +64,11 @@ public:
     std::int64_t waiting() const;
 
     // The budget the photo decoders, the video frames and index and the face search share, in
-    // which the CLIP towers reserve their packed weights while they are loaded: 448 MiB, about
-    // seven 12-megapixel HEIC decodes or fourteen face searches at once without CLIP, and what
-    // the weights leave with it (about 280 MiB beside the ViT-B/32 image tower in half
-    // precision), so that a sort with CLIP stays within about the memory of one without. When a
+    // which the CLIP towers reserve their packed weights while they are loaded: 384 MiB, about
+    // six 12-megapixel HEIC decodes (each on several threads) or twelve face searches at once
+    // without CLIP, and what the weights leave with it (about 215 MiB, three such decodes,
+    // beside the ViT-B/32 image tower in half precision), so that a sort with CLIP stays within
+    // about the memory of one without. When a
     // call's share goes, the allocator is asked to give its free pages back (at most a few times
     // a second), so that what the decodes freed does not stay resident beside the next ones.
     static MemoryBudget& pictures();
