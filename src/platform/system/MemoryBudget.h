@@ -68,9 +68,9 @@ public:
     // six 12-megapixel HEIC decodes (each on several threads) or twelve face searches at once
     // without CLIP, and what the weights leave with it (about 215 MiB, three such decodes,
     // beside the ViT-B/32 image tower in half precision), so that a sort with CLIP stays within
-    // about the memory of one without. When a
-    // call's share goes, the allocator is asked to give its free pages back (at most a few times
-    // a second), so that what the decodes freed does not stay resident beside the next ones.
+    // about the memory of one without. When a call's share goes, the allocator is asked to give
+    // its free pages back (at most a few times a second), so that what the decodes freed does
+    // not stay resident beside the next ones.
     static MemoryBudget& pictures();
 
 private:
