@@ -1,11 +1,13 @@
 #include "analysis/ImageTools.h"
 
 #include "platform/media/ImageResampler.h"
+#include "platform/media/Vips.h"
 #include "support/Facility.h"
 #include "support/MediaFixtures.h"
 #include "support/PixelDifference.h"
 
 #include <gtest/gtest.h>
+#include <vips/vips.h>
 
 #include <cstdlib>
 
@@ -88,6 +90,43 @@ TEST(ImageToolsThumbnail, DecodesAtTheFittedUprightSize) {
         EXPECT_TRUE(near(pixel(*thumb, blueX, thumb->height / 4), 0x0000ff, 40)) << c.name;
         EXPECT_EQ(pixel(*thumb, 0, 0)[3], 255);
     }
+}
+
+TEST(ImageToolsThumbnail, JpegAndPngAreLibvipsThumbnailInEveryOrientation) {
+    // A camera JPEG is shrunk by the decoder (by 4 for 150 pixels, not for 500) and a PNG is
+    // not; both are filtered by our own filter and turned upright: libvips' thumbnail of the
+    // same file within a level or two, whichever way the file is stored. (Reducing a PNG by 8,
+    // libvips averages boxes of 4 before its filter, where ours filters the whole way.)
+    TempDir dir;
+    const RgbaImage stored = fixtures::makeImage(1200, 800, [](int x, int y) {
+        const std::uint32_t r = 30 + 200 * x / 1200;
+        const std::uint32_t g = (x > 700 && y < 300) ? 230 : 40 + 150 * y / 800;
+        const std::uint32_t b = ((x / 40 + y / 40) % 2) ? 180 : 60;
+        return r << 24 | g << 16 | b << 8 | 0xffu;
+    });
+    for (const char* suffix : {".jpg", ".png"})
+        for (int orientation = 1; orientation <= 8; ++orientation) {
+            const std::filesystem::path file = dir / ("o" + std::to_string(orientation) + suffix);
+            ASSERT_TRUE(fixtures::saveImage(stored, file, orientation));
+            for (int maxSide : {150, 500}) {
+                const std::optional<RgbaImage> ours = ImageTools::thumbnail(file, maxSide);
+                ASSERT_TRUE(ours);
+                Vips::Image reference;
+                ASSERT_EQ(vips_thumbnail(file.c_str(), reference.out(), ours->width, "height",
+                                         ours->height, "size", VIPS_SIZE_FORCE, nullptr),
+                          0);
+                const std::optional<RgbaImage> theirs = Vips::toRgba(reference.get());
+                ASSERT_TRUE(theirs);
+                const std::string what =
+                    file.filename().string() + " at " + std::to_string(maxSide);
+                ASSERT_EQ(theirs->width, ours->width) << what;
+                ASSERT_EQ(theirs->height, ours->height) << what;
+                const fixtures::PixelDifference apart = fixtures::difference(*ours, *theirs);
+                const bool boxed = std::string(suffix) == ".png" && maxSide == 150;
+                EXPECT_LE(apart.largest, boxed ? 4 : 2) << what;
+                EXPECT_LT(apart.mean, boxed ? 0.5 : 0.2) << what;
+            }
+        }
 }
 
 TEST(ImageToolsThumbnail, HeifGoesThroughTheFullPicture) {

@@ -84,6 +84,63 @@ TEST(ImageResampler, EightBitAndFloatResizesAgreeOnOpaquePictures) {
     }
 }
 
+TEST(ImageResampler, FlatStaysFlatAndOvershootClampsAtEverySize) {
+    // Reductions by large factors the box shrink cannot take (a prime side), enlargements, and
+    // pictures smaller than the filter's reach, whose taps run past both edges.
+    struct Case {
+        int pictureWidth, pictureHeight, width, height;
+    };
+    for (auto [pictureWidth, pictureHeight, width, height] :
+         {Case{613, 411, 256, 172}, Case{4001, 3, 64, 1}, Case{7, 5, 500, 333}, Case{1, 1, 3, 2},
+          Case{2, 2, 1, 1}, Case{37, 1, 5, 1}, Case{3, 997, 2, 45}}) {
+        const RgbaImage flat(pictureWidth, pictureHeight);
+        RgbaImage colour = flat;
+        for (std::size_t i = 0; i < colour.pixels.size(); i += 4) {
+            colour.pixels[i] = 200;
+            colour.pixels[i + 1] = 13;
+            colour.pixels[i + 2] = 77;
+            colour.pixels[i + 3] = 255;
+        }
+        const auto out = ImageResampler::resized(colour, width, height);
+        ASSERT_TRUE(out) << pictureWidth << "x" << pictureHeight;
+        ASSERT_EQ(out->width, width);
+        ASSERT_EQ(out->height, height);
+        for (std::size_t i = 0; i < out->pixels.size(); i += 4)
+            ASSERT_TRUE(out->pixels[i] == 200 && out->pixels[i + 1] == 13 &&
+                        out->pixels[i + 2] == 77 && out->pixels[i + 3] == 255)
+                << pictureWidth << "x" << pictureHeight << " to " << width << "x" << height
+                << " at " << i / 4;
+    }
+
+    // A white square on black enlarged four times: the filter rings past both ends of the
+    // range at the square's edges, and those sums clamp to white and black instead of wrapping.
+    RgbaImage square(20, 20);
+    for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 20; ++x) {
+            const std::uint8_t v = x >= 5 && x < 15 && y >= 5 && y < 15 ? 255 : 0;
+            std::uint8_t* p = square.row(y) + x * 4;
+            p[0] = p[1] = p[2] = v;
+            p[3] = 255;
+        }
+    const auto big = ImageResampler::resized(square, 80, 80);
+    ASSERT_TRUE(big);
+    for (int y = 0; y < 80; ++y)
+        for (int x = 0; x < 80; ++x) {
+            const int v = big->row(y)[x * 4];
+            // Past the filter's reach of three pixels from the edges.
+            const bool inside = x >= 32 && x < 48 && y >= 32 && y < 48;
+            const bool outside = x < 8 || x >= 72 || y < 8 || y >= 72;
+            if (inside) {
+                ASSERT_EQ(v, 255) << x << "," << y;
+            }
+            if (outside) {
+                ASSERT_EQ(v, 0) << x << "," << y;
+            }
+        }
+    EXPECT_EQ(big->row(40)[22 * 4], 255); // the ring just inside the edge, over white
+    EXPECT_EQ(big->row(40)[17 * 4], 0);   // and just outside it, under black
+}
+
 TEST(ImageResampler, TransparentPicturesKeepThePremultipliedPath) {
     RgbaImage image = photo(120, 80);
     for (int y = 0; y < image.height; ++y)

@@ -3,6 +3,7 @@
 #include "platform/LibraryLog.h"
 #include "platform/media/HevcDecoder.h"
 #include "platform/media/ImageResampler.h"
+#include "platform/media/LanczosFilter.h"
 #include "platform/media/Vips.h"
 #include "platform/system/MemoryBudget.h"
 
@@ -207,7 +208,159 @@ std::optional<MemoryBudget::Share> workingShare(std::int64_t bytes, bool refuseO
     return std::optional<MemoryBudget::Share>(std::move(share));
 }
 
-std::optional<RgbaImage> thumbnailWithVips(const char* path, int maxSide) {
+// A picture's rows as libvips' loader decodes them, in order, a window at a time.
+class VipsRows : public LanczosFilter::Rows {
+public:
+    VipsRows(VipsImage* image, int bands)
+        : m_region(vips_region_new(image)), m_width(vips_image_get_width(image)),
+          m_height(vips_image_get_height(image)),
+          m_rowBytes(static_cast<std::size_t>(m_width) * bands) {}
+    ~VipsRows() override {
+        if (m_region)
+            g_object_unref(m_region);
+    }
+    VipsRows(const VipsRows&) = delete;
+    VipsRows& operator=(const VipsRows&) = delete;
+
+    bool load(int first, int last) override {
+        if (!m_region)
+            return false;
+        if (last <= m_end)
+            return true;
+        // Keep the rows from `first` on, and read on in blocks of rows so that each row of the
+        // file is decoded once, in order.
+        const int end = std::min(m_height, std::max(last, m_end + rowsPerRead));
+        const int kept = std::max(0, m_end - first);
+        if (kept > 0)
+            std::memmove(m_window.data(), row(m_end - kept), kept * m_rowBytes);
+        m_top = m_end - kept;
+        m_window.resize(static_cast<std::size_t>(end - m_top) * m_rowBytes);
+        VipsRect rect{0, m_end, m_width, end - m_end};
+        if (vips_region_prepare(m_region, &rect) != 0) {
+            Vips::clearError();
+            return false;
+        }
+        for (int y = m_end; y < end; ++y)
+            std::memcpy(row(y), VIPS_REGION_ADDR(m_region, 0, y), m_rowBytes);
+        m_end = end;
+        return true;
+    }
+    const std::uint8_t* row(int y) const override {
+        return m_window.data() + static_cast<std::size_t>(y - m_top) * m_rowBytes;
+    }
+
+private:
+    std::uint8_t* row(int y) {
+        return m_window.data() + static_cast<std::size_t>(y - m_top) * m_rowBytes;
+    }
+    static constexpr int rowsPerRead = 64;
+    VipsRegion* m_region;
+    int m_width;
+    int m_height;
+    std::size_t m_rowBytes;
+    std::vector<std::uint8_t> m_window; // rows [m_top, m_end)
+    int m_top = 0;
+    int m_end = 0;
+};
+
+// The picture turned upright from its stored orientation (the EXIF values 1 to 8).
+RgbaImage upright(RgbaImage stored, int orientation) {
+    if (orientation < 2 || orientation > 8)
+        return stored;
+    const bool swaps = orientation >= 5;
+    RgbaImage out(swaps ? stored.height : stored.width, swaps ? stored.width : stored.height);
+    const int w = stored.width;
+    const int h = stored.height;
+    for (int y = 0; y < out.height; ++y) {
+        std::uint8_t* to = out.row(y);
+        for (int x = 0; x < out.width; ++x) {
+            int sx = x;
+            int sy = y;
+            switch (orientation) {
+            case 2:
+                sx = w - 1 - x;
+                break;
+            case 3:
+                sx = w - 1 - x;
+                sy = h - 1 - y;
+                break;
+            case 4:
+                sy = h - 1 - y;
+                break;
+            case 5:
+                sx = y;
+                sy = x;
+                break;
+            case 6:
+                sx = y;
+                sy = h - 1 - x;
+                break;
+            case 7:
+                sx = w - 1 - y;
+                sy = h - 1 - x;
+                break;
+            default: // 8
+                sx = w - 1 - y;
+                sy = x;
+                break;
+            }
+            std::memcpy(to + x * 4, stored.row(sy) + sx * 4, 4);
+        }
+    }
+    return out;
+}
+
+// The shrink the JPEG decoder does while it decodes (1, 2, 4 or 8), as vips_thumbnail picks it:
+// at most half the whole reduction, so that the Lanczos filter does at least a factor of 2.
+int jpegShrink(int width, int height, int targetWidth, int targetHeight) {
+    const double shrink = std::min(static_cast<double>(width) / targetWidth,
+                                   static_cast<double>(height) / targetHeight);
+    int factor = 1;
+    while (factor < 8 && shrink >= 4.0 * factor)
+        factor *= 2;
+    return factor;
+}
+
+// An sRGB picture of three 8-bit bands without a colour profile (a camera's JPEG, a
+// screenshot's PNG): a JPEG decoded shrunk by its decoder, the rows filtered as they are
+// decoded, and the picture then turned upright. vips_thumbnail does the same steps with
+// libvips' reducers, which take most of a decode's time; these give the same picture within a
+// level or two. No value when the file is not such a picture or its rows cannot be read this
+// way (the caller takes vips_thumbnail, which says the same about a damaged file).
+std::optional<RgbaImage> filteredThumbnail(const char* path, VipsImage* header, bool jpeg,
+                                           int targetWidth, int targetHeight) {
+    if (vips_image_get_bands(header) != 3 || vips_image_get_format(header) != VIPS_FORMAT_UCHAR ||
+        vips_image_get_interpretation(header) != VIPS_INTERPRETATION_sRGB)
+        return std::nullopt;
+    const int orientation = vips_image_get_orientation(header);
+    const bool swaps = vips_image_get_orientation_swap(header);
+    const int storedWidth = swaps ? targetHeight : targetWidth;
+    const int storedHeight = swaps ? targetWidth : targetHeight;
+    const int shrink = jpeg ? jpegShrink(vips_image_get_width(header),
+                                         vips_image_get_height(header), storedWidth, storedHeight)
+                            : 1;
+    VipsImage* image = header;
+    Vips::Image shrunk;
+    if (shrink > 1) {
+        shrunk = Vips::Image(vips_image_new_from_file(path, "access", VIPS_ACCESS_SEQUENTIAL,
+                                                      "shrink", shrink, nullptr));
+        if (!shrunk || vips_image_get_bands(shrunk.get()) != 3 ||
+            vips_image_get_format(shrunk.get()) != VIPS_FORMAT_UCHAR) {
+            Vips::clearError();
+            return std::nullopt;
+        }
+        image = shrunk.get();
+    }
+    VipsRows rows(image, 3);
+    std::optional<RgbaImage> out =
+        LanczosFilter::filtered(rows, vips_image_get_width(image), vips_image_get_height(image), 3,
+                                storedWidth, storedHeight);
+    if (!out)
+        return std::nullopt;
+    return upright(std::move(*out), orientation);
+}
+
+std::optional<RgbaImage> thumbnailWithVips(const char* path, const char* loader, int maxSide) {
     // The header only: libvips reads pixels lazily.
     Vips::Image header(vips_image_new_from_file(path, "access", VIPS_ACCESS_SEQUENTIAL, nullptr));
     if (!header) {
@@ -227,6 +380,11 @@ std::optional<RgbaImage> thumbnailWithVips(const char* path, int maxSide) {
     auto [targetWidth, targetHeight] = fittedSize(width, height, maxSide);
     // Colour-managed files are converted to sRGB through their profile; the rest are read as sRGB.
     const bool hasProfile = vips_image_get_typeof(header.get(), VIPS_META_ICC_NAME) != 0;
+    const bool jpeg = std::strcmp(loader, "VipsForeignLoadJpegFile") == 0;
+    if (!hasProfile && (jpeg || std::strcmp(loader, "VipsForeignLoadPngFile") == 0))
+        if (std::optional<RgbaImage> out =
+                filteredThumbnail(path, header.get(), jpeg, targetWidth, targetHeight))
+            return out;
     Vips::Image thumb;
     int failed = hasProfile
                      ? vips_thumbnail(path, thumb.out(), targetWidth, "height", targetHeight,
@@ -484,7 +642,7 @@ std::optional<RgbaImage> thumbnail(const std::filesystem::path& file,
     // libvips would take a HEIF file's embedded thumbnail when it is large enough.
     if (std::strncmp(loader, "VipsForeignLoadHeif", 19) == 0)
         return thumbnailWithHeif(path.c_str(), maxSide);
-    return thumbnailWithVips(path.c_str(), maxSide);
+    return thumbnailWithVips(path.c_str(), loader, maxSide);
 }
 
 } // namespace quorrel::ImageDecoder

@@ -1,5 +1,6 @@
 #include "platform/media/ImageResampler.h"
 
+#include "platform/media/LanczosFilter.h"
 #include "platform/media/Vips.h"
 
 #include <vips/vips.h>
@@ -27,57 +28,6 @@ std::optional<RgbaImage> checked(VipsImage* image, int width, int height) {
     if (!out || out->width != width || out->height != height)
         return std::nullopt;
     return out;
-}
-
-// Lanczos-3 in the source's own 8 bits: libvips' fixed-point reducers.
-std::optional<RgbaImage> resizedInBytes(VipsImage* source, int pixelsWide, int pixelsHigh,
-                                        int width, int height) {
-    Vips::Image scaled;
-    const double hscale = static_cast<double>(width) / pixelsWide;
-    const double vscale = static_cast<double>(height) / pixelsHigh;
-    if (vips_resize(source, scaled.out(), hscale, "vscale", vscale, "kernel", VIPS_KERNEL_LANCZOS3,
-                    nullptr) != 0) {
-        Vips::clearError();
-        return std::nullopt;
-    }
-    return checked(scaled.get(), width, height);
-}
-
-// Pixels in memory wrapped for libvips, read in place, without a copy where the rows allow it.
-// `packed` receives a copy when the row padding is not a whole number of pixels; it must outlive
-// the image.
-Vips::Image wrapped(const std::uint8_t* pixels, int pixelsWide, int pixelsHigh, std::size_t stride,
-                    int bands, std::vector<std::uint8_t>& packed) {
-    const std::uint8_t* data = pixels;
-    int rowPixels = pixelsWide;
-    if (stride % static_cast<std::size_t>(bands) == 0) {
-        rowPixels = static_cast<int>(stride / static_cast<std::size_t>(bands));
-    } else {
-        // Rows padded by whole pixels are read as a wider picture, cropped; other padding is
-        // packed first.
-        const std::size_t rowBytes = static_cast<std::size_t>(pixelsWide) * bands;
-        packed.resize(rowBytes * pixelsHigh);
-        for (int y = 0; y < pixelsHigh; ++y)
-            std::memcpy(packed.data() + y * rowBytes, pixels + static_cast<std::size_t>(y) * stride,
-                        rowBytes);
-        data = packed.data();
-    }
-    Vips::Image wide(
-        vips_image_new_from_memory(data, static_cast<std::size_t>(rowPixels) * bands * pixelsHigh,
-                                   rowPixels, pixelsHigh, bands, VIPS_FORMAT_UCHAR));
-    if (!wide) {
-        Vips::clearError();
-        return {};
-    }
-    wide.get()->Type = VIPS_INTERPRETATION_sRGB;
-    if (rowPixels == pixelsWide)
-        return wide;
-    Vips::Image source;
-    if (vips_crop(wide.get(), source.out(), 0, 0, pixelsWide, pixelsHigh, nullptr) != 0) {
-        Vips::clearError();
-        return {};
-    }
-    return source;
 }
 
 // The whole factor of a reduction from `from` to `to` pixels that is done as a box average
@@ -159,13 +109,8 @@ std::vector<std::uint8_t> boxShrunk(const Planes& planes, int pixelsWide, int pi
 // Opaque 8-bit pixels, already box-shrunk where they are, filtered with Lanczos-3 to the size.
 std::optional<RgbaImage> filtered(const std::uint8_t* pixels, int pixelsWide, int pixelsHigh,
                                   std::size_t stride, int bands, int width, int height) {
-    std::vector<std::uint8_t> packed;
-    Vips::Image source = wrapped(pixels, pixelsWide, pixelsHigh, stride, bands, packed);
-    if (!source)
-        return std::nullopt;
-    if (width == pixelsWide && height == pixelsHigh)
-        return checked(source.get(), width, height);
-    return resizedInBytes(source.get(), pixelsWide, pixelsHigh, width, height);
+    LanczosFilter::MemoryRows rows(pixels, stride);
+    return LanczosFilter::filtered(rows, pixelsWide, pixelsHigh, bands, width, height);
 }
 
 // An opaque picture in 8 bits: a box shrink by whole factors, then Lanczos-3 for the rest.
