@@ -339,6 +339,11 @@ std::optional<RgbaImage> filteredThumbnail(const char* path, VipsImage* header, 
     const int shrink = jpeg ? jpegShrink(vips_image_get_width(header),
                                          vips_image_get_height(header), storedWidth, storedHeight)
                             : 1;
+    // The filter's cost grows with the square of the reduction it does; past 8, libvips' box
+    // shrink ahead of its filter is the cheaper way.
+    if (std::max(static_cast<double>(vips_image_get_width(header)) / storedWidth,
+                 static_cast<double>(vips_image_get_height(header)) / storedHeight) > 8.0 * shrink)
+        return std::nullopt;
     VipsImage* image = header;
     Vips::Image shrunk;
     if (shrink > 1) {
