@@ -93,8 +93,7 @@ TEST(ImageResampler, FlatStaysFlatAndOvershootClampsAtEverySize) {
     for (auto [pictureWidth, pictureHeight, width, height] :
          {Case{613, 411, 256, 172}, Case{4001, 3, 64, 1}, Case{7, 5, 500, 333}, Case{1, 1, 3, 2},
           Case{2, 2, 1, 1}, Case{37, 1, 5, 1}, Case{3, 997, 2, 45}}) {
-        const RgbaImage flat(pictureWidth, pictureHeight);
-        RgbaImage colour = flat;
+        RgbaImage colour(pictureWidth, pictureHeight);
         for (std::size_t i = 0; i < colour.pixels.size(); i += 4) {
             colour.pixels[i] = 200;
             colour.pixels[i + 1] = 13;

@@ -36,11 +36,11 @@ private:
 };
 
 // The picture of pixelsWide × pixelsHigh pixels stretched to exactly width × height with a
-// Lanczos-3 filter, down the columns and then along the rows, in 8-bit fixed point (as libvips'
-// reducers do it, with sample centres aligned), into opaque RGBA. Reductions widen the filter
-// by their factor; edges repeat the outermost pixel. Vectorised with SSE2, which every x86-64
-// processor has. No value for sizes below 1, a band count other than 3 or 4, or rows that could
-// not be read. Callable from any thread, concurrently.
+// Lanczos-3 filter, down the columns and then along the rows, 8-bit samples times fixed-point
+// weights (as libvips' reducers do it, with sample centres aligned), into opaque RGBA. Reductions
+// widen the filter by their factor; edges repeat the outermost pixel. Vectorised with SSE2, which
+// every x86-64 processor has. No value for sizes below 1, a band count other than 3 or 4, or rows
+// that could not be read. Callable from any thread, concurrently.
 std::optional<RgbaImage> filtered(Rows& rows, int pixelsWide, int pixelsHigh, int bands, int width,
                                   int height);
 
