@@ -97,6 +97,12 @@ TEST(ImageToolsThumbnail, JpegAndPngAreLibvipsThumbnailInEveryOrientation) {
     // not; both are filtered by our own filter and turned upright: libvips' thumbnail of the
     // same file within a level or two, whichever way the file is stored. (Reducing a PNG by 8,
     // libvips averages boxes of 4 before its filter, where ours filters the whole way.)
+#if defined(__SANITIZE_THREAD__)
+    // Pixels only: under ThreadSanitizer every row read from the buffers libvips' workers
+    // recycle is a report its suppressions then match, which took this test six minutes. The
+    // same path runs there in DecodesAtTheFittedUprightSize.
+    GTEST_SKIP() << "pixels only; too slow under ThreadSanitizer";
+#endif
     TempDir dir;
     const RgbaImage stored = fixtures::makeImage(1200, 800, [](int x, int y) {
         const std::uint32_t r = 30 + 200 * x / 1200;
