@@ -263,47 +263,23 @@ private:
     int m_end = 0;
 };
 
-// The picture turned upright from its stored orientation (the EXIF values 1 to 8).
+// The picture turned upright from its stored orientation (the EXIF values 1 to 8): 5 to 8 swap
+// the sides, and each value mirrors the stored columns, rows, both or neither.
 RgbaImage upright(RgbaImage stored, int orientation) {
     if (orientation < 2 || orientation > 8)
         return stored;
     const bool swaps = orientation >= 5;
+    const bool mirrorsColumns = orientation == 2 || orientation == 3 || orientation >= 7;
+    const bool mirrorsRows =
+        orientation == 3 || orientation == 4 || orientation == 6 || orientation == 7;
     RgbaImage out(swaps ? stored.height : stored.width, swaps ? stored.width : stored.height);
-    const int w = stored.width;
-    const int h = stored.height;
     for (int y = 0; y < out.height; ++y) {
         std::uint8_t* to = out.row(y);
         for (int x = 0; x < out.width; ++x) {
-            int sx = x;
-            int sy = y;
-            switch (orientation) {
-            case 2:
-                sx = w - 1 - x;
-                break;
-            case 3:
-                sx = w - 1 - x;
-                sy = h - 1 - y;
-                break;
-            case 4:
-                sy = h - 1 - y;
-                break;
-            case 5:
-                sx = y;
-                sy = x;
-                break;
-            case 6:
-                sx = y;
-                sy = h - 1 - x;
-                break;
-            case 7:
-                sx = w - 1 - y;
-                sy = h - 1 - x;
-                break;
-            default: // 8
-                sx = w - 1 - y;
-                sy = x;
-                break;
-            }
+            const int column = swaps ? y : x;
+            const int row = swaps ? x : y;
+            const int sx = mirrorsColumns ? stored.width - 1 - column : column;
+            const int sy = mirrorsRows ? stored.height - 1 - row : row;
             std::memcpy(to + x * 4, stored.row(sy) + sx * 4, 4);
         }
     }
